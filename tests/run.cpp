@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -381,19 +382,29 @@ Outcome run(const Launch& launch)
     }
     Outcome outcome;
     if (launch.stdout_full) {
-        // Drained once das is seen waiting for room, and read to the end.
+        // The filler drained once das is seen waiting for room: what das writes then fits in the
+        // pipe, so the writer is kept until das has ended, to see whether das left its flag on.
         wait_until_asleep(pid);
+        char buffer[4096];
+        for (std::size_t left = filler; left > 0;) {
+            const ssize_t n = read(out_pipe[0], buffer, std::min(left, sizeof buffer));
+            if (n <= 0)
+                break;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    int status;
+    rusage usage;
+    check(wait4(pid, &status, 0, &usage), "wait4");
+    if (launch.stdout_full) {
+        outcome.output_left_nonblocking = fcntl(out_fd, F_GETFL) & O_NONBLOCK;
         close(out_fd);
         out_fd = -1;
         char buffer[4096];
         for (ssize_t n; (n = read(out_pipe[0], buffer, sizeof buffer)) > 0;)
             outcome.out.append(buffer, static_cast<std::size_t>(n));
         close(out_pipe[0]);
-        outcome.out.erase(0, filler);
     }
-    int status;
-    rusage usage;
-    check(wait4(pid, &status, 0, &usage), "wait4");
     end_group(pid);
     ended = true;
     if (taker.joinable()) {

@@ -70,6 +70,7 @@ struct Outcome {
     std::string err;
     int status = -1; // the exit status, or 128 + the signal that ended the program
     bool input_left_nonblocking = false; // a non-blocking input still is once das has ended
+    bool output_left_nonblocking = false; // likewise a non-blocking output (stdout_full)
     double cpu_seconds = 0; // the user and system time das used, from wait4
 };
 

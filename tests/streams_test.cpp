@@ -10,6 +10,7 @@
 #include <optional>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -59,19 +60,24 @@ void send(int fd, std::string_view bytes)
 
 // Its exit status, once it has ended; a program still running ten seconds on is killed (a test that
 // failed halfway), and its status says so. What it started and left running ends with it.
-int finish(pid_t pid)
+// With cpu_seconds, the user and system time it used is put there.
+int finish(pid_t pid, double* cpu_seconds = nullptr)
 {
     int status;
+    rusage usage{};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, &usage);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     end_group(pid);
+    if (cpu_seconds)
+        *cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -242,12 +248,13 @@ TEST(NonBlocking, TheEndOfTheInputEndsANumberThatArrivedLate)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(NonBlocking, DasWaitsForAnOutputThatIsFullAtTheStart)
+TEST(NonBlocking, DasWaitsForAnOutputThatIsFullAtTheStartAndLeavesTheFlagOn)
 {
     const auto r = run({.input = "42\n", .stdout_full = true});
     EXPECT_EQ(r.out, greeting + "das 42");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.output_left_nonblocking);
     EXPECT_LT(r.cpu_seconds, 0.5);
 }
 
@@ -433,7 +440,7 @@ TEST(Terminal, GreetingIsOnScreenBeforeInputAndEndOfInputOnAnEmptyLineAnswersZer
 // Terminal suite is the one every build, Windows' console included, must run.
 
 // A terminal that says "nothing yet" as an end would: das waits for the number all the same, past
-// the terminal's own wait, and answers it.
+// the terminal's own wait, and answers it; waiting costs no processor time.
 class PollingTerminal : public testing::TestWithParam<cc_t> {};
 
 TEST_P(PollingTerminal, DasWaitsForTheNumber)
@@ -448,7 +455,9 @@ TEST_P(PollingTerminal, DasWaitsForTheNumber)
     std::this_thread::sleep_for(std::chrono::milliseconds(100 * GetParam() + 200));
     send(terminal, "42\r");
     EXPECT_TRUE(Shows(read_screen(terminal, "never"), "das 42"));
-    EXPECT_EQ(finish(pid), 0);
+    double cpu_seconds;
+    EXPECT_EQ(finish(pid, &cpu_seconds), 0);
+    EXPECT_LT(cpu_seconds, 0.5);
     close(terminal);
 }
 
@@ -632,6 +641,15 @@ TEST_F(NextReader, InRawModeEnterEndsTheNumberAndDasAnswersAtOnce)
     EXPECT_PRED_FORMAT2(testing::IsSubstring, "das 12", read_screen(terminal, "das 12"));
     send(terminal, "rm\n");
     EXPECT_PRED_FORMAT2(testing::IsSubstring, "status=0 next=[rm]", read_screen(terminal, "]"));
+}
+
+// Keys typed in one go stay for the next reader, all but the one that ended the number: of an arrow
+// key, that is its first byte, Escape.
+TEST_F(NextReader, InRawModeWhatIsTypedAfterTheNumberStaysForIt)
+{
+    start(true);
+    send(terminal, "12\x1b[Ax\n");
+    EXPECT_PRED_FORMAT2(testing::IsSubstring, "status=0 next=[[Ax]", read_screen(terminal, "]"));
 }
 
 } // namespace
