@@ -643,13 +643,15 @@ TEST_F(NextReader, InRawModeEnterEndsTheNumberAndDasAnswersAtOnce)
     EXPECT_PRED_FORMAT2(testing::IsSubstring, "status=0 next=[rm]", read_screen(terminal, "]"));
 }
 
-// Keys typed in one go stay for the next reader, all but the one that ended the number: of an arrow
-// key, that is its first byte, Escape.
+// Keys typed in one go stay for the next reader, all but the byte that ended the number: of an arrow
+// key, its first, Escape. Windows' console gives a program no byte for an arrow key, so there the
+// next key, x, ends the number.
 TEST_F(NextReader, InRawModeWhatIsTypedAfterTheNumberStaysForIt)
 {
     start(true);
-    send(terminal, "12\x1b[Ax\n");
-    EXPECT_PRED_FORMAT2(testing::IsSubstring, "status=0 next=[[Ax]", read_screen(terminal, "]"));
+    send(terminal, "12\x1b[Ax y\n");
+    const std::string rest = das_on_windows ? " y" : "[Ax y";
+    EXPECT_PRED_FORMAT2(testing::IsSubstring, "status=0 next=[" + rest + "]", read_screen(terminal, "]"));
 }
 
 } // namespace
