@@ -2,7 +2,6 @@
 # its own empty /usr/local; the Debian package is installed for real and removed again.
 make_packages
 cmake --workflow --preset release >/dev/null
-(cd "$packages" && shown "sha256sum -c ")
 (cd "$packages" && shown "apt install " </dev/null >/dev/null 2>&1)
 test "$(echo 5 | /usr/bin/das)" = "$(printf 'Hello, world!\ndas 5')"
 dpkg -r das >/dev/null
@@ -26,6 +25,7 @@ unshare --mount /bin/bash -euc '
   mount -t tmpfs tmpfs /usr/local
   shown "cmake --install " >/dev/null
   test -x /usr/local/bin/das
+  test -z "$(readelf -SW /usr/local/bin/das | grep -F " .symtab ")" || { echo "cmake --install left das unstripped"; exit 1; }
   test -f /usr/local/share/man/man1/das.1
   test -f /usr/local/share/doc/das/LICENSE'
 # The tarball leaves the directories it finds as they were: their owner, group and mode.

@@ -52,8 +52,13 @@ zig_package() {
   echo "$file"
 }
 
-# The project's version, as the package build's release.json says it, once the packages are made.
-version() { jq -r .version build/package/release.json; }
+# The project's version, as the package build's release.json says it, once the packages are made: a
+# stage that asks for it calls make_packages first, so that it runs alone as in a whole run.
+version() {
+  [ -f build/package/release.json ] ||
+    { echo "build/package/release.json: not made; call make_packages before asking for the version" >&2; return 1; }
+  jq -r .version build/package/release.json
+}
 
 # The table of cmake/builds.cmake: a line of its fields' names, then a line for each build, its
 # fields split by tabs. Read once, when this file is sourced, and only by name, through builds_where.
@@ -212,9 +217,10 @@ new_key() {
 export -f new_key
 
 # The release, signed once in a run of .ci/run as the releases page shows, by root, with keys made
-# for this run alone, in the home $release/home, in a copy of the source at $release/source, whose
-# build/package holds the packages and their signatures; then the AUR's files, refused to root
-# before anything is written, and written by nobody (whose home is $release/packager).
+# for this run alone (the OpenPGP one by the page's command), in the home $release/home, in a copy
+# of the source at $release/source, whose build/package holds the packages and their signatures;
+# then the AUR's files, refused to root and to nobody while the tree is root's before anything is
+# written, and written by nobody, with no home directory, once the tree is nobody's.
 release_signed=false
 sign_release() {
   if $release_signed; then return; fi
@@ -228,7 +234,9 @@ sign_release() {
   (export HOME=$release/home GNUPGHOME=$release/home/.gnupg
    mkdir -m 700 "$GNUPGHOME" "$HOME/colleague"
    GNUPGHOME=$HOME/colleague new_key
-   new_key
+   # gpg's options make the page's command ask nothing: no passphrase.
+   printf 'batch\npinentry-mode loopback\npassphrase \n' >"$GNUPGHOME/gpg.conf"
+   shown 'gpg --quick-generate-key "The das developers <das@example.org>" ed25519 sign 2y' >/dev/null 2>&1
    GNUPGHOME=$HOME/colleague gpg --armor --export | gpg --batch --quiet --import 2>/dev/null
    gpgconf --homedir "$HOME/colleague" --kill gpg-agent
    rm -rf "$HOME/colleague"
@@ -243,11 +251,18 @@ sign_release() {
    fi
    grep -F "makepkg does not run as root: run cmake -P" "$HOME/aur.log"
    if [ -e build/package/aur ] || [ -e build/package/aur.new ]; then echo "refused, root wrote some of the AUR's files"; exit 1; fi)
-  chown -R nobody:nogroup "$release/source" "$release/packager"
   chmod 755 "$scratch" "$release"
-  as_nobody "$release/packager" '
-    cd "$1"
-    top=$1 shown "cmake -P cmake/release/aur.cmake" >"$HOME/aur.log" 2>&1 || { cat "$HOME/aur.log"; exit 1; }
-    cat "$HOME/aur.log"' "$release/source"
+  local aur='cd "$1"; top=$1 shown "cmake -P cmake/release/aur.cmake"'
+  if as_nobody /nonexistent "$aur" "$release/source" >"$release/packager/aur.log" 2>&1; then
+    echo "nobody wrote the AUR's files into root's tree"; return 1
+  fi
+  tr -s ' \n' '  ' <"$release/packager/aur.log" | grep -F "build/package: nobody cannot write there, where the AUR's files go" >/dev/null ||
+    { cat "$release/packager/aur.log"; return 1; }
+  if [ -e "$release/source/build/package/aur" ]; then echo "refused, nobody wrote some of the AUR's files"; return 1; fi
+  chown -R nobody:nogroup "$release/source"
+  as_nobody /nonexistent "$aur" "$release/source" >"$release/packager/aur.log" 2>&1 || { cat "$release/packager/aur.log"; return 1; }
+  cat "$release/packager/aur.log"
+  grep -Fx -- "-- makepkg --printsrcinfo: writing the .SRCINFO, as makepkg reads the PKGBUILD (it takes a while)" \
+    "$release/packager/aur.log" >/dev/null || { echo "the AUR's step did not say what it was doing"; return 1; }
   release_signed=true
 }

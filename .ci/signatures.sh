@@ -22,8 +22,8 @@ grep -x "validpgpkeys=('$DAS_FINGERPRINT') # The das developers" "$release/sourc
 # das-release-key.asc and replaces das-release.pub. The attacker's key has the project's name and
 # address, or a user ID that holds VALIDSIG and the published fingerprint, or that fingerprint alone:
 # each route refuses them all, though the keys that lie beside the files take them. So does each
-# given an empty or a malformed fingerprint, without an error of its own. Every command runs twice
-# in the same directory, as a user who checks the next release there does.
+# given another, an empty or a malformed fingerprint, without an error of its own. Every command
+# runs twice in the same directory, as a user who checks the next release there does.
 attack() { # the downloads attacked in the directory $1 by a key whose user ID is $2
   mkdir -p "$1/gnupg" "$1/attacker/.minisign"
   chmod 700 "$1/gnupg" "$1/attacker"
@@ -42,17 +42,36 @@ attack() { # the downloads attacked in the directory $1 by a key whose user ID i
    cp "$GNUPGHOME/.minisign/minisign.pub" das-release.pub
    gpgconf --kill gpg-agent)
 }
-routes_taking() { # the page's routes that take the download in the directory $1, as the user's shell has it
+# The page's routes that take the download in the directory $1, as the user's shell has it, a name
+# each; what each said is in $1/said.<route>. A route says its verdict as it takes or refuses it,
+# and checks the downloads with sha256sum only once it has taken them.
+routes_taking() {
+  set +o pipefail # as in the user's shell: a pipe's status is its last command's
   cd "$1" && export GNUPGHOME="$1/gnupg"
+  shown "das_verdict() { " >/dev/null
   shown "gpg --dearmor <das-release-key.asc >das-release-key.gpg" >/dev/null
-  if shown "sqv --keyring das-release-key.asc SHA256SUMS.asc SHA256SUMS | grep -Fx \"\$DAS_FINGERPRINT\"" >/dev/null 2>>errors; then
-    echo sqv
+  route sqv "sqv --keyring das-release-key.asc SHA256SUMS.asc SHA256SUMS | das_verdict SHA256SUMS && sha256sum -c --ignore-missing SHA256SUMS" \
+    "SHA256SUMS: signed by the das release key $DAS_FINGERPRINT" "SHA256SUMS: NOT signed by the das release key "
+  route gpgv "gpgv --status-fd 1 --keyring ./das-release-key.gpg SHA256SUMS.asc SHA256SUMS | das_verdict SHA256SUMS && sha256sum -c --ignore-missing SHA256SUMS" \
+    "SHA256SUMS: signed by the das release key $DAS_FINGERPRINT" "SHA256SUMS: NOT signed by the das release key "
+  route minisign "minisign -V -P \"\$DAS_MINISIGN_KEY\" -m SHA256SUMS && sha256sum -c --ignore-missing SHA256SUMS" \
+    "Signature and comment signature verified" ""
+}
+# Runs the route $2, named $1, and prints its name if it takes the download: then it said $3, a whole
+# line, and sha256sum passed every package it checked; else it said a line that begins with $4 (or,
+# where that is empty, a reason on its standard error), and sha256sum checked nothing.
+route() {
+  local said=said.$1
+  if shown "$2" >"$said" 2>"$said.err"; then
+    grep -Fx -- "$3" "$said" >/dev/null && grep -E ": OK\$" "$said" >/dev/null ||
+      { echo "$1 took the download without saying \"$3\" and checking it:"; cat "$said" "$said.err"; return 1; } >&2
+    echo "$1"
+  else
+    if [ -n "$4" ]; then grep -F -- "$4" "$said" >/dev/null; else [ -s "$said.err" ]; fi &&
+      ! grep -E ": (OK|FAILED)\$" "$said" >/dev/null ||
+      { echo "$1 refused the download without saying why, or checked it all the same:"; cat "$said" "$said.err"; return 1; } >&2
   fi
-  if shown "gpgv --status-fd 1 --keyring ./das-release-key.gpg SHA256SUMS.asc SHA256SUMS | awk -v key=\"\$DAS_FINGERPRINT\" '\$1 == \"[GNUPG:]\" && \$2 == \"VALIDSIG\" && (\$3 == key || \$NF == key) { good = 1 } END { exit !good }'" \
-       >/dev/null 2>>errors; then
-    echo gpgv
-  fi
-  if shown "minisign -V -P \"\$DAS_MINISIGN_KEY\" -m SHA256SUMS" >/dev/null 2>&1; then echo minisign; fi
+  cat "$said.err" >>errors
 }
 downloads=$scratch/downloads
 mkdir -p "$downloads/gnupg"
@@ -75,20 +94,52 @@ for dir in "$downloads" "$scratch"/attacked-*; do
     test "$(echo $took)" = "$expected" ||
       { echo "$dir: taken by the page's routes ${took:-(none)}, not ${expected:-none} (run $run)"; exit 1; }
   done
+  # An attacked download's OpenPGP routes name the key that did sign it.
+  if [ "$dir" != "$downloads" ]; then
+    grep -E "^SHA256SUMS: NOT signed by the das release key $DAS_FINGERPRINT: signed only by [0-9A-F]{40}\$" \
+      "$dir/said.sqv" "$dir/said.gpgv" | grep -v "by $DAS_FINGERPRINT\$" | wc -l | grep -x 2 >/dev/null ||
+      { echo "$dir: the verdicts do not name the attacker's key:"; cat "$dir/said.sqv" "$dir/said.gpgv"; exit 1; }
+  fi
 done
 rm -f "$downloads/errors"
-for fingerprint in "" "$grouped" "${DAS_FINGERPRINT:0:39}" "${DAS_FINGERPRINT,,}"; do
+# Another fingerprint (the published one backwards), an empty one and malformed ones: the OpenPGP
+# routes refuse each, saying why, and minisign takes the release.
+for fingerprint in "$(rev <<<"$DAS_FINGERPRINT")" "" "$grouped" "${DAS_FINGERPRINT:0:39}" "${DAS_FINGERPRINT,,}"; do
   took=$(DAS_FINGERPRINT=$fingerprint routes_taking "$downloads")
   test "$took" = minisign || { echo "the fingerprint '$fingerprint' taken by ${took:-(none)}, not by minisign alone"; exit 1; }
+  if [ -z "$fingerprint" ]; then why="(DAS_FINGERPRINT is empty): signed only by $DAS_FINGERPRINT"; else why="$fingerprint: signed only by $DAS_FINGERPRINT"; fi
+  grep -Fx "SHA256SUMS: NOT signed by the das release key $why" "$downloads/said.sqv" "$downloads/said.gpgv" | wc -l | grep -x 2 >/dev/null ||
+    { echo "the fingerprint '$fingerprint': the verdicts do not say \"$why\""; cat "$downloads/said.sqv" "$downloads/said.gpgv"; exit 1; }
 done
 took=$(DAS_MINISIGN_KEY="" routes_taking "$downloads")
 test "$(echo $took)" = "sqv gpgv" || { echo "an empty minisign key taken by ${took:-(none)}, not by sqv and gpgv alone"; exit 1; }
-if grep -E '^(grep|awk|tr): ' "$downloads/errors"; then echo "a route above erred rather than refused"; exit 1; fi
+if grep -E '^(grep|[mg]?awk|tr): ' "$downloads/errors"; then echo "a route above erred rather than refused"; exit 1; fi
 (cd "$downloads"
- shown "sha256sum -c " >/dev/null
- shown "sqv --keyring das-release-key.asc das-$version.tar.gz.asc das-$version.tar.gz | grep -Fx \"\$DAS_FINGERPRINT\"" >/dev/null
+ shown "sqv --keyring das-release-key.asc das-$version.tar.gz.asc das-$version.tar.gz | das_verdict das-$version.tar.gz" >"$scratch/said"
+ grep -Fx "das-$version.tar.gz: signed by the das release key $DAS_FINGERPRINT" "$scratch/said" >/dev/null
  shown "minisign -V -P \"\$DAS_MINISIGN_KEY\" -m das-$version.provenance.json" >/dev/null)
-echo "each route of the page takes the release, twice, and refuses each attacked download, which the keys beside it take, and an empty or malformed key"
+echo "each route of the page takes the release, twice, saying so, and refuses each attacked download, which the keys beside it take, and another, an empty or a malformed key, saying why"
+
+# The releaser's key revoked, its revocation in the key file: both OpenPGP routes refuse the release.
+# The key expired since it signed: both take it.
+(export GNUPGHOME=$scratch/revoking
+ cp -r "$release/home/.gnupg" "$GNUPGHOME"
+ rm -f "$GNUPGHOME"/S.*
+ mkdir -p "$scratch/revoked" "$scratch/expired"
+ cp -r "$downloads"/. "$scratch/revoked/"
+ cp -r "$downloads"/. "$scratch/expired/"
+ gpg --batch --quiet --passphrase "" --quick-set-expire "$DAS_FINGERPRINT" 1d 2>/dev/null
+ gpg --armor --export "$DAS_FINGERPRINT" >"$scratch/expired/das-release-key.asc"
+ sed 's/^:-----BEGIN/-----BEGIN/' "$GNUPGHOME/openpgp-revocs.d/$DAS_FINGERPRINT.rev" | gpg --batch --quiet --import 2>/dev/null
+ gpg --armor --export "$DAS_FINGERPRINT" >"$scratch/revoked/das-release-key.asc"
+ gpgconf --kill gpg-agent)
+took=$(routes_taking "$scratch/revoked")
+test "$took" = minisign || { echo "a revoked key's release taken by ${took:-(none)}, not by minisign alone"; exit 1; }
+grep -Fx "SHA256SUMS: NOT signed by the das release key $DAS_FINGERPRINT: a key that signed it is revoked" "$scratch/revoked/said.gpgv" >/dev/null
+took=$(export LD_PRELOAD=$(dpkg -L libfaketime | grep '/libfaketime\.so\.1$') FAKETIME=+3d; routes_taking "$scratch/expired"
+       gpgv --status-fd 1 --keyring ./das-release-key.gpg SHA256SUMS.asc SHA256SUMS 2>/dev/null | grep '^\[GNUPG:\] EXPKEYSIG ' >/dev/null)
+test "$(echo $took)" = "sqv gpgv minisign" || { echo "a release whose key expired since taken by ${took:-(none)}, not by every route"; exit 1; }
+echo "a revoked key's signatures refused by both OpenPGP routes; an expired key's made while it was valid taken by both"
 
 # Signing with two secret keys of the address in the keyring stops, naming both, and writes nothing;
 # so does signing that fails halfway, at a minisign key that is no key, once the OpenPGP signatures
@@ -115,8 +166,26 @@ echo "each route of the page takes the release, twice, and refuses each attacked
  fi
  grep -F "Nothing is signed" "$HOME/halfway.log" >/dev/null || { cat "$HOME/halfway.log"; exit 1; }
  test "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" = "$before"
+ # A minisign key made by the page's command, at the top of the tree, with a password; given the
+ # wrong one, signing has said what minisign asked it for, then says which step failed, and writes
+ # nothing. The key's files are in minisign's directory, none in the tree.
+ mkdir "$HOME/protected"
+ printf 'right\nright\n' | HOME=$HOME/protected shown "minisign -G -p ~/.minisign/minisign.pub -s ~/.minisign/minisign.key" >/dev/null
+ test ! -e minisign.pub
+ key=$HOME/protected/.minisign/minisign.key
+ if echo wrong | cmake -D OPENPGP_KEY=das@example.org -D MINISIGN_KEY="$key" -P cmake/release/sign.cmake >"$HOME/password.log" 2>&1; then
+   echo "signed with a wrong password"; exit 1
+ fi
+ said=$(tr -s ' \n' '  ' <"$HOME/password.log")
+ for words in "-- Signing SHA256SUMS with the minisign key $key (minisign asks for its password, if it has one)" \
+              "Wrong password for that key" \
+              "Nothing is signed: signing SHA256SUMS with the minisign key $key failed; minisign ended with status 2, for the reason it gave above."; do
+   grep -F -- "$words" <<<"$said" >/dev/null || { echo "signing with a wrong password did not say: $words"; cat "$HOME/password.log"; exit 1; }
+ done
+ if grep -F ";-S;" "$HOME/password.log"; then echo "signing with a wrong password said a command as a CMake list"; exit 1; fi
+ test "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" = "$before"
  cp "$downloads"/*.asc "$downloads"/*.minisig "$downloads/das-release.pub" build/package/packages/)
-echo "two secret keys of the address, or a minisign key that is no key: signing stops, naming why, and writes nothing"
+echo "two secret keys of the address, a minisign key that is no key, or a wrong password: signing stops, naming why, and writes nothing"
 
 # Every signature, by every verifier that reads its kind; then each refuses the signed file with
 # its middle byte changed.

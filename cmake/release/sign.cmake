@@ -83,25 +83,47 @@ set(FINGERPRINT ${candidates})
 set(aside ${release_packages}/../.signing)
 file(REMOVE_RECURSE ${aside})
 file(MAKE_DIRECTORY ${aside})
+# Each step says what it does before it runs (and, where its tool may ask for a passphrase, that it
+# asks: minisign's prompt names no file); a step that fails says which, in words, below the reason
+# its tool gave.
 function(step)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
+  cmake_parse_arguments(PARSE_ARGV 0 "" "" "WHAT;ASKS" "COMMAND")
+  if(_ASKS)
+    message(STATUS "${_WHAT} (${_ASKS})")
+  else()
+    message(STATUS "${_WHAT}")
+  endif()
+  execute_process(COMMAND ${_COMMAND} RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     file(REMOVE_RECURSE ${aside})
-    message(FATAL_ERROR "Nothing is signed: ${ARGN}: ${result}")
+    list(GET _COMMAND 0 tool)
+    cmake_path(GET tool FILENAME tool)
+    if(result MATCHES "^[0-9]+$")
+      set(result "status ${result}")
+    endif()
+    string(SUBSTRING "${_WHAT}" 0 1 first)
+    string(SUBSTRING "${_WHAT}" 1 -1 rest)
+    string(TOLOWER "${first}" first)
+    message(FATAL_ERROR "Nothing is signed: ${first}${rest} failed; ${tool} ended with ${result}, for the reason it gave above.")
   endif()
 endfunction()
 set(made "")
 foreach(file SHA256SUMS ${release_source} ${release_provenance})
-  step(${gpg} --local-user ${FINGERPRINT} --armor --detach-sign --output ${aside}/${file}.asc ${release_packages}/${file})
+  step(WHAT "Signing ${file} with the OpenPGP key ${FINGERPRINT}" ASKS "gpg asks for its passphrase, if it has one"
+    COMMAND ${gpg} --local-user ${FINGERPRINT} --armor --detach-sign --output ${aside}/${file}.asc ${release_packages}/${file})
   list(APPEND made ${file}.asc)
 endforeach()
 foreach(file SHA256SUMS ${release_provenance})
-  step(${minisign} -S -s ${MINISIGN_KEY} -m ${release_packages}/${file} -x ${aside}/${file}.minisig -t "das ${release_version}: ${file}")
+  step(WHAT "Signing ${file} with the minisign key ${MINISIGN_KEY}" ASKS "minisign asks for its password, if it has one"
+    COMMAND ${minisign} -S -s ${MINISIGN_KEY} -m ${release_packages}/${file} -x ${aside}/${file}.minisig
+      -t "das ${release_version}: ${file}")
   list(APPEND made ${file}.minisig)
 endforeach()
 # The public keys, to publish with the release beside their fingerprint.
-step(${gpg} --armor --export-options export-minimal --output ${aside}/das-release-key.asc --export ${FINGERPRINT})
-step(${minisign} -R -s ${MINISIGN_KEY} -p ${aside}/das-release.pub)
+step(WHAT "Exporting the OpenPGP key ${FINGERPRINT} as das-release-key.asc"
+  COMMAND ${gpg} --armor --export-options export-minimal --output ${aside}/das-release-key.asc --export ${FINGERPRINT})
+step(WHAT "Reading the public key of the minisign key ${MINISIGN_KEY}" ASKS "minisign asks for its password once more, if it has one"
+  COMMAND ${minisign} -R -s ${MINISIGN_KEY} -p ${aside}/das-release.pub)
 list(APPEND made das-release-key.asc das-release.pub)
 
 foreach(file IN LISTS made)
