@@ -115,28 +115,29 @@ took=$(DAS_MINISIGN_KEY="" routes_taking "$downloads")
 test "$(echo $took)" = "sqv gpgv" || { echo "an empty minisign key taken by ${took:-(none)}, not by sqv and gpgv alone"; exit 1; }
 if grep -E '^(grep|[mg]?awk|tr): ' "$downloads/errors"; then echo "a route above erred rather than refused"; exit 1; fi
 (cd "$downloads"
+ shown "das_verdict() { " >/dev/null
  shown "sqv --keyring das-release-key.asc das-$version.tar.gz.asc das-$version.tar.gz | das_verdict das-$version.tar.gz" >"$scratch/said"
  grep -Fx "das-$version.tar.gz: signed by the das release key $DAS_FINGERPRINT" "$scratch/said" >/dev/null
  shown "minisign -V -P \"\$DAS_MINISIGN_KEY\" -m das-$version.provenance.json" >/dev/null)
 echo "each route of the page takes the release, twice, saying so, and refuses each attacked download, which the keys beside it take, and another, an empty or a malformed key, saying why"
 
 # The releaser's key revoked, its revocation in the key file: both OpenPGP routes refuse the release.
-# The key expired since it signed: both take it.
+# The key expired since it signed (two days after the expiry the page's command gave it): both take it.
 (export GNUPGHOME=$scratch/revoking
  cp -r "$release/home/.gnupg" "$GNUPGHOME"
  rm -f "$GNUPGHOME"/S.*
- mkdir -p "$scratch/revoked" "$scratch/expired"
+ mkdir -p "$scratch/revoked"
  cp -r "$downloads"/. "$scratch/revoked/"
- cp -r "$downloads"/. "$scratch/expired/"
- gpg --batch --quiet --passphrase "" --quick-set-expire "$DAS_FINGERPRINT" 1d 2>/dev/null
- gpg --armor --export "$DAS_FINGERPRINT" >"$scratch/expired/das-release-key.asc"
  sed 's/^:-----BEGIN/-----BEGIN/' "$GNUPGHOME/openpgp-revocs.d/$DAS_FINGERPRINT.rev" | gpg --batch --quiet --import 2>/dev/null
  gpg --armor --export "$DAS_FINGERPRINT" >"$scratch/revoked/das-release-key.asc"
  gpgconf --kill gpg-agent)
 took=$(routes_taking "$scratch/revoked")
 test "$took" = minisign || { echo "a revoked key's release taken by ${took:-(none)}, not by minisign alone"; exit 1; }
 grep -Fx "SHA256SUMS: NOT signed by the das release key $DAS_FINGERPRINT: a key that signed it is revoked" "$scratch/revoked/said.gpgv" >/dev/null
-took=$(export LD_PRELOAD=$(dpkg -L libfaketime | grep '/libfaketime\.so\.1$') FAKETIME=+3d; routes_taking "$scratch/expired"
+expires=$(gpg --homedir "$scratch/show-keys" --show-keys --with-colons "$signed/das-release-key.asc" 2>/dev/null | awk -F: '$1 == "pub" { print $7 }')
+[ -n "$expires" ] || { echo "the page's command made a key that never expires"; exit 1; }
+took=$(export LD_PRELOAD=$(dpkg -L libfaketime | grep '/libfaketime\.so\.1$') FAKETIME=+$(((expires - $(date +%s)) / 86400 + 2))d
+       routes_taking "$downloads"
        gpgv --status-fd 1 --keyring ./das-release-key.gpg SHA256SUMS.asc SHA256SUMS 2>/dev/null | grep '^\[GNUPG:\] EXPKEYSIG ' >/dev/null)
 test "$(echo $took)" = "sqv gpgv minisign" || { echo "a release whose key expired since taken by ${took:-(none)}, not by every route"; exit 1; }
 echo "a revoked key's signatures refused by both OpenPGP routes; an expired key's made while it was valid taken by both"
