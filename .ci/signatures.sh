@@ -50,26 +50,28 @@ routes_taking() {
   cd "$1" && export GNUPGHOME="$1/gnupg"
   shown "das_verdict() { " >/dev/null
   shown "gpg --dearmor <das-release-key.asc >das-release-key.gpg" >/dev/null
-  route sqv "sqv --keyring das-release-key.asc SHA256SUMS.asc SHA256SUMS | das_verdict SHA256SUMS && sha256sum -c --ignore-missing SHA256SUMS" \
-    "SHA256SUMS: signed by the das release key $DAS_FINGERPRINT" "SHA256SUMS: NOT signed by the das release key "
-  route gpgv "gpgv --status-fd 1 --keyring ./das-release-key.gpg SHA256SUMS.asc SHA256SUMS | das_verdict SHA256SUMS && sha256sum -c --ignore-missing SHA256SUMS" \
-    "SHA256SUMS: signed by the das release key $DAS_FINGERPRINT" "SHA256SUMS: NOT signed by the das release key "
-  route minisign "minisign -V -P \"\$DAS_MINISIGN_KEY\" -m SHA256SUMS && sha256sum -c --ignore-missing SHA256SUMS" \
-    "Signature and comment signature verified" ""
+  route sqv "SHA256SUMS: signed by the das release key $DAS_FINGERPRINT" "SHA256SUMS: NOT signed by the das release key " \
+    shown "sqv --keyring das-release-key.asc SHA256SUMS.asc SHA256SUMS | das_verdict SHA256SUMS && sha256sum -c --ignore-missing SHA256SUMS"
+  route gpgv "SHA256SUMS: signed by the das release key $DAS_FINGERPRINT" "SHA256SUMS: NOT signed by the das release key " \
+    shown "gpgv --status-fd 1 --keyring ./das-release-key.gpg SHA256SUMS.asc SHA256SUMS | das_verdict SHA256SUMS && sha256sum -c --ignore-missing SHA256SUMS"
+  route minisign "Signature and comment signature verified" "" \
+    shown "minisign -V -P \"\$DAS_MINISIGN_KEY\" -m SHA256SUMS && sha256sum -c --ignore-missing SHA256SUMS"
 }
-# Runs the route $2, named $1, and prints its name if it takes the download: then it said $3, a whole
-# line, and sha256sum passed every package it checked; else it said a line that begins with $4 (or,
-# where that is empty, a reason on its standard error), and sha256sum checked nothing.
+# Runs the route (the command after the first three arguments), named $1, and prints its name if it
+# takes the download: then it said $2, a whole line, and sha256sum passed every package it checked;
+# else it said a line that begins with $3 (or, where that is empty, a reason on its standard error),
+# and sha256sum checked nothing.
 route() {
-  local said=said.$1
-  if shown "$2" >"$said" 2>"$said.err"; then
-    grep -Fx -- "$3" "$said" >/dev/null && grep -E ": OK\$" "$said" >/dev/null ||
-      { echo "$1 took the download without saying \"$3\" and checking it:"; cat "$said" "$said.err"; return 1; } >&2
-    echo "$1"
+  local name=$1 good=$2 bad=$3 said=said.$1
+  shift 3
+  if "$@" >"$said" 2>"$said.err"; then
+    grep -Fx -- "$good" "$said" >/dev/null && grep -E ": OK\$" "$said" >/dev/null ||
+      { echo "$name took the download without saying \"$good\" and checking it:"; cat "$said" "$said.err"; return 1; } >&2
+    echo "$name"
   else
-    if [ -n "$4" ]; then grep -F -- "$4" "$said" >/dev/null; else [ -s "$said.err" ]; fi &&
+    if [ -n "$bad" ]; then grep -F -- "$bad" "$said" >/dev/null; else [ -s "$said.err" ]; fi &&
       ! grep -E ": (OK|FAILED)\$" "$said" >/dev/null ||
-      { echo "$1 refused the download without saying why, or checked it all the same:"; cat "$said" "$said.err"; return 1; } >&2
+      { echo "$name refused the download without saying why, or checked it all the same:"; cat "$said" "$said.err"; return 1; } >&2
   fi
   cat "$said.err" >>errors
 }
