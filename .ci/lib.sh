@@ -236,7 +236,7 @@ sign_release() {
    GNUPGHOME=$HOME/colleague new_key
    # gpg's options make the page's command ask nothing: no passphrase.
    printf 'batch\npinentry-mode loopback\npassphrase \n' >"$GNUPGHOME/gpg.conf"
-   shown 'gpg --quick-generate-key "The das developers <das@example.org>" ed25519 sign 2y' >/dev/null 2>&1
+   shown "gpg --quick-generate-key \"The das developers <das@example.org>\" ed25519 sign 2y" >/dev/null 2>&1
    GNUPGHOME=$HOME/colleague gpg --armor --export | gpg --batch --quiet --import 2>/dev/null
    gpgconf --homedir "$HOME/colleague" --kill gpg-agent
    rm -rf "$HOME/colleague"
