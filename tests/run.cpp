@@ -260,6 +260,12 @@ void wait_until_asleep(int pid)
 #endif
 }
 
+double cpu_seconds(const rusage& usage)
+{
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 Outcome run(const Launch& launch)
 {
     std::signal(SIGPIPE, SIG_IGN); // the parent writes input that das may never read
@@ -422,8 +428,7 @@ Outcome run(const Launch& launch)
         outcome.out = read_all(out_fd);
     outcome.err = read_all(err_fd);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    outcome.cpu_seconds = cpu_seconds(usage);
     if (out_fd >= 0)
         close(out_fd);
     close(err_fd);

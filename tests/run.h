@@ -79,6 +79,9 @@ inline constexpr unsigned time_limit_seconds = 30;
 
 Outcome run(const Launch& launch);
 
+// The user and system time of a process that wait4 collected, in seconds.
+double cpu_seconds(const struct rusage& usage);
+
 // A pair of connected descriptors, closed on exec: a pipe's read and write ends, or with a socket
 // type (SOCK_STREAM, SOCK_SEQPACKET, SOCK_DGRAM) a socket pair.
 void make_pair(int pair[2], int socket_type = 0);

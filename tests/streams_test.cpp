@@ -60,8 +60,8 @@ void send(int fd, std::string_view bytes)
 
 // Its exit status, once it has ended; a program still running ten seconds on is killed (a test that
 // failed halfway), and its status says so. What it started and left running ends with it.
-// With cpu_seconds, the user and system time it used is put there.
-int finish(pid_t pid, double* cpu_seconds = nullptr)
+// With used, the user and system time it used is put there.
+int finish(pid_t pid, double* used = nullptr)
 {
     int status;
     rusage usage{};
@@ -75,9 +75,8 @@ int finish(pid_t pid, double* cpu_seconds = nullptr)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     end_group(pid);
-    if (cpu_seconds)
-        *cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (used)
+        *used = cpu_seconds(usage);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -455,9 +454,9 @@ TEST_P(PollingTerminal, DasWaitsForTheNumber)
     std::this_thread::sleep_for(std::chrono::milliseconds(100 * GetParam() + 200));
     send(terminal, "42\r");
     EXPECT_TRUE(Shows(read_screen(terminal, "never"), "das 42"));
-    double cpu_seconds;
-    EXPECT_EQ(finish(pid, &cpu_seconds), 0);
-    EXPECT_LT(cpu_seconds, 0.5);
+    double used;
+    EXPECT_EQ(finish(pid, &used), 0);
+    EXPECT_LT(used, 0.5);
     close(terminal);
 }
 
