@@ -4,11 +4,9 @@
 #   anything else  bin/das, share/man/man1/das.1 and the licence under share/doc/das (a musl
 #                  tarball's contents, and what `cmake --install` puts under a prefix)
 #
-# A build of cmake/builds.cmake in a package build (DAS_PACKAGE) also has what each kind of package
-# its row names installs of its own, as components that only cmake/package/packages.cmake installs
-# (deb and rpm, each with the program, component program; cmake/package/<kind>.cmake says what
-# each holds), from the page and changelog compressed here. It writes what that script needs into
-# das-package-<config>.cmake.
+# A build of cmake/builds.json in a package build (DAS_PACKAGE) also has what each kind of package
+# its row names installs of its own, as components that only the release tool installs (deb and
+# rpm, each with the program, component program), from the page and changelog compressed here.
 # Elsewhere `cpack` makes a plain tarball of the same files, for the BSDs and macOS.
 
 # The directories an install makes are 0755 whatever the builder's umask.
@@ -35,22 +33,24 @@ if(DAS_PACKAGE AND DAS_BUILD AND NOT WIN32)
   endforeach()
   add_custom_target(das_docs ALL DEPENDS das.1.gz changelog.gz)
 endif()
-# What each kind of package that the build's row names installs of its own, as its module says.
+# What the Debian package and the RPM install of their own, as components of their names (each
+# with the component program): the page compressed; for Debian, the licence as its copyright file
+# beside the changelog and, for a static das, lintian's override; for RPM, the licence under
+# /usr/share/licenses.
 if(DAS_PACKAGE AND DAS_BUILD)
-  foreach(kind IN LISTS DAS_BUILD_${DAS_BUILD}_PACKAGES)
-    include(cmake/package/${kind}.cmake)
-    if(COMMAND das_${kind}_install)
-      cmake_language(CALL das_${kind}_install)
+  if("deb" IN_LIST DAS_BUILD_${DAS_BUILD}_PACKAGES)
+    install(FILES ${PROJECT_BINARY_DIR}/das.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT deb EXCLUDE_FROM_ALL)
+    install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright COMPONENT deb EXCLUDE_FROM_ALL)
+    if(DAS_STATIC)
+      install(FILES cmake/package/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+              RENAME das COMPONENT deb EXCLUDE_FROM_ALL)
     endif()
-  endforeach()
-  # What the package script reads of this build, as CMake's own types: no text of it is parsed.
-  set(das_built_from ${PROJECT_BINARY_DIR}/built-from-$<CONFIG>.json)
-  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/das-package-$<CONFIG>.cmake CONTENT "\
-set(DAS_BUILD [==[${DAS_BUILD}]==])
-set(DAS_STATIC ${DAS_STATIC})
-set(DAS_READELF [==[${CMAKE_READELF}]==])
-set(DAS_BUILT_FROM [==[${das_built_from}]==])
-")
+  endif()
+  if("rpm" IN_LIST DAS_BUILD_${DAS_BUILD}_PACKAGES)
+    install(FILES ${PROJECT_BINARY_DIR}/das.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT rpm EXCLUDE_FROM_ALL)
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/das COMPONENT rpm EXCLUDE_FROM_ALL)
+  endif()
 elseif(NOT DAS_PACKAGE)
   # A plain tarball of what an install holds, named after the system and processor it is for:
   # das-VERSION-freebsd-aarch64.tar.gz, -macos-arm64, -linux-x86_64.

@@ -1,22 +1,22 @@
 # das linked statically against musl as a position-independent executable: the smallest, fastest
-# start-up. Included by the build's toolchain file as its last line: the build's row of
-# cmake/builds.cmake names the processor, the compiler, musl's directories and the program that runs
-# it here, if any.
+# start-up. The row of cmake/builds.json of the build named DAS_BUILD names the processor, the
+# compiler, musl's directories and the program that runs it here, if any.
+#
+#   cmake -B build/musl -DDAS_BUILD=musl -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-musl.cmake
 #
 # Debian's musl-gcc wrapper cannot make a static PIE (given -static-pie it quietly makes a dynamic
 # program), so gcc compiles against musl's headers and links musl's start files itself.
-set(das_toolchain ${CMAKE_PARENT_LIST_FILE})
 include(${CMAKE_CURRENT_LIST_DIR}/row.cmake)
-set(for PACKAGE ${row_needs_compiler} FOR "The ${CMAKE_SYSTEM_PROCESSOR} musl build")
+set(for PACKAGE ${row_compiler_package} FOR "The ${CMAKE_SYSTEM_PROCESSOR} musl build")
 das_need(CMAKE_C_COMPILER PROGRAM ${row_triplet}-gcc ${for})
 das_need(CMAKE_CXX_COMPILER PROGRAM ${row_triplet}-g++ ${for})
 if(row_runner)
-  das_need(DAS_QEMU PROGRAM ${row_runner} PACKAGE ${row_needs_runner} FOR "Running the ${CMAKE_SYSTEM_PROCESSOR} musl das here" LAUNCHER)
+  das_need(DAS_QEMU PROGRAM ${row_runner} PACKAGE "${row_runner_packages}" FOR "Running the ${CMAKE_SYSTEM_PROCESSOR} musl das here" LAUNCHER)
   if(DAS_QEMU)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${DAS_QEMU})
   endif()
 endif()
-set(for PACKAGE ${row_needs_libc} FOR "The ${CMAKE_SYSTEM_PROCESSOR} musl build")
+set(for PACKAGE ${row_libc_package} FOR "The ${CMAKE_SYSTEM_PROCESSOR} musl build")
 das_need(DAS_MUSL_INCLUDE_DIR FILE stdio.h PATHS /usr/include/${row_musl} /usr/lib/musl/include ${for})
 das_need(DAS_MUSL_LIB_DIR FILE rcrt1.o PATHS /usr/lib/${row_musl} /usr/lib/musl/lib ${for})
 

@@ -1,10 +1,9 @@
 # das.exe for 64-bit Windows, cross-built with MinGW-w64 (Debian: g++-mingw-w64-x86-64-posix) and
 # run here under Wine (wine, wine64).
 #
-#   cmake -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64.cmake [-DDAS_WINDOWS_CRT=msvcrt]
-set(das_toolchain ${CMAKE_CURRENT_LIST_FILE})
+#   cmake -B build/win -DDAS_BUILD=windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64.cmake [-DDAS_WINDOWS_CRT=msvcrt]
 include(${CMAKE_CURRENT_LIST_DIR}/row.cmake)
-set(mingw PACKAGE ${row_needs_compiler} FOR "The Windows build")
+set(mingw PACKAGE ${row_compiler_package} FOR "The Windows build")
 das_need(CMAKE_C_COMPILER PROGRAM ${row_triplet}-gcc-posix ${row_triplet}-gcc ${mingw})
 das_need(CMAKE_CXX_COMPILER PROGRAM ${row_triplet}-g++-posix ${row_triplet}-g++ ${mingw})
 find_program(CMAKE_RC_COMPILER NAMES ${row_triplet}-windres)

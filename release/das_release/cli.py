@@ -1,0 +1,149 @@
+"""release/das-release COMMAND ...: das's release tool (release/das-release COMMAND --help)."""
+import argparse
+import os
+import platform
+import subprocess
+import sys
+
+from . import builtfrom, changelog, cyclonedx, jsonout, pages, release, source, table
+
+
+def configure(arguments):
+    newest = changelog.Newest(os.path.join(arguments.source, "docs", "changelog"))
+    if newest.version != arguments.version:
+        mismatch = ("docs/changelog: its newest entry is for das %s, but the project is version %s: add an entry "
+                    "for %s" % (newest.version, arguments.version, arguments.version))
+        if arguments.release:
+            raise SystemExit(mismatch)
+        print("Warning: " + mismatch, file=sys.stderr)
+    details = release.project(arguments, newest.epoch)
+    pages.manual(arguments.source, arguments.binary, details, newest.date)
+    if arguments.rc:
+        pages.resources(arguments.source, arguments.binary, details, arguments.rc)
+    if arguments.build:
+        pages.write(os.path.join(arguments.binary, "das-build.json"), jsonout.styled(
+            {"build": arguments.build, "static": arguments.static.upper() in ("ON", "1", "TRUE", "YES", "Y"),
+             "readelf": arguments.readelf}))
+    if arguments.release:
+        release.write(os.path.join(arguments.binary, "release.json"), details, arguments.source, arguments.binary,
+                      arguments.release, table.Table(os.path.join(arguments.source, "cmake", "builds.json")))
+
+
+def package(arguments):
+    from . import package as packaging
+    packaging.make(arguments.release, arguments.config, arguments.cmake)
+
+
+def presets(arguments):
+    text = table.presets(table.Table())
+    with open(arguments.out, "w", encoding="utf-8") as file:
+        file.write(text)
+
+
+def debian(arguments):
+    host = subprocess.run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE, universal_newlines=True,
+                          check=True).stdout.strip()
+    architectures, packages = table.debian_needs(table.Table(), host, platform.machine())
+    for name in architectures if arguments.what == "architectures" else packages:
+        print(name)
+
+
+def make_source(arguments):
+    commit = source.make(arguments.tree, arguments.out, arguments.version, arguments.epoch, arguments.repository)
+    print(commit or "")
+
+
+def built_from(arguments):
+    builtfrom.write(arguments.out, link_map=arguments.map, compiler=arguments.compiler, linker=arguments.linker,
+                    cmake=arguments.cmake, platform=arguments.platform, depfiles=arguments.depfile,
+                    os_release=arguments.os_release)
+
+
+def bill(arguments):
+    import json
+    record = release.read(arguments.release)
+    records = []
+    for path in arguments.built_from:
+        with open(path, encoding="utf-8") as file:
+            records.append(json.load(file))
+    with open(arguments.out, "w", encoding="utf-8") as file:
+        file.write(jsonout.styled(cyclonedx.bill(record, arguments.package, records, record["epoch"])))
+
+
+def sign(arguments):
+    from . import sign as signing
+    signing.sign(arguments.release, arguments.openpgp_key, arguments.minisign_key)
+
+
+def aur(arguments):
+    from . import aur as arch
+    arch.write(arguments.release, arguments.aur)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="release/das-release", description="das's release tool")
+    commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
+    here = lambda path: os.path.abspath(path)  # noqa: E731
+
+    command = commands.add_parser("configure", help="at CMake's configure time: the manual page, das.exe's "
+                                  "resource script, a build's facts and a package build's release.json")
+    for option in ("source", "binary", "name", "version", "summary", "homepage", "repository", "maintainer"):
+        command.add_argument("--" + option, required=True)
+    command.add_argument("--rc", metavar="MANIFEST", help="write das.rc, with this application manifest")
+    command.add_argument("--build", help="a build of the table, in a package build: write das-build.json")
+    command.add_argument("--static", default="OFF")
+    command.add_argument("--readelf", default="")
+    command.add_argument("--release", metavar="PACKAGES", help="the top of a package build: write release.json, "
+                         "whose packages go into PACKAGES")
+    command.set_defaults(run=configure)
+
+    command = commands.add_parser("package", help="make the release from the builds a package build made")
+    command.add_argument("--release", type=here, default="build/package/release.json")
+    command.add_argument("--config", default="Release")
+    command.add_argument("--cmake", default="cmake")
+    command.set_defaults(run=package)
+
+    command = commands.add_parser("presets", help="write the presets of every build of the table")
+    command.add_argument("--out", default=os.path.join(table.TOP, "cmake", "presets", "builds.json"))
+    command.set_defaults(run=presets)
+
+    command = commands.add_parser("debian", help="what a package build needs from Debian, a line each")
+    command.add_argument("what", choices=("architectures", "packages"))
+    command.set_defaults(run=debian)
+
+    command = commands.add_parser("source", help="write the source tarball of a tree; print the commit it names")
+    command.add_argument("--tree", required=True)
+    command.add_argument("--out", required=True)
+    command.add_argument("--version", required=True)
+    command.add_argument("--epoch", type=int, required=True)
+    command.add_argument("--repository", required=True)
+    command.set_defaults(run=make_source)
+
+    command = commands.add_parser("built-from", help="what went into a build's das, from its link map")
+    for option in ("map", "out", "compiler", "linker", "cmake", "platform"):
+        command.add_argument("--" + option, required=True)
+    command.add_argument("--depfile", action="append", default=[])
+    command.add_argument("--os-release", default="/etc/os-release")
+    command.set_defaults(run=built_from)
+
+    command = commands.add_parser("bill", help="write a package's bill of materials")
+    command.add_argument("--release", type=here, default="build/package/release.json")
+    command.add_argument("--package", required=True)
+    command.add_argument("--built-from", action="append", required=True)
+    command.add_argument("--out", required=True)
+    command.set_defaults(run=bill)
+
+    command = commands.add_parser("sign", help="sign the release with the releaser's keys")
+    command.add_argument("--openpgp-key", required=True, help="the releaser's OpenPGP key, by its fingerprint or "
+                         "an address only it has")
+    command.add_argument("--minisign-key", default=os.path.expanduser("~/.minisign/minisign.key"))
+    command.add_argument("--release", type=here, default="build/package/release.json")
+    command.set_defaults(run=sign)
+
+    command = commands.add_parser("aur", help="write the AUR's PKGBUILD and .SRCINFO for the signed release")
+    command.add_argument("--aur", type=here, default="build/package/aur")
+    command.add_argument("--release", type=here, default="build/package/release.json")
+    command.set_defaults(run=aur)
+
+    arguments = parser.parse_args(argv)
+    arguments.run(arguments)

@@ -1,0 +1,75 @@
+"""das's container image: one OCI image archive for every build whose row says image, each a
+platform of it. For each of those machines an image of one layer that holds the static das of its
+tarball and nothing else, run as nobody with das as its entry point, and one index over them all,
+named das:VERSION; and for Docker's classic image store, a manifest.json that names the first
+machine's image. buildah makes them in a store of its own; every time in them is the release's, and
+the archive is written in name order with root as the owner, so that the same source gives the same
+bytes."""
+import json
+import os
+import shutil
+import subprocess
+import tarfile
+
+from .. import jsonout, stage
+from . import tarball
+
+
+def file_name(row, version):
+    return "das-%s-oci-image.tar" % version
+
+
+def make_all(release, builds, out, work, epoch):
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    buildah = ["buildah", "--root", os.path.join(work, "storage"), "--runroot", os.path.join(work, "run"),
+               "--storage-driver", "vfs"]
+    layout = os.path.join(work, "layout")
+    version = release["version"]
+    stage.run(buildah + ["manifest", "create", "das-index"])
+    for build in builds:
+        name = tarball.file_name(build.row, version)
+        # linux/arm/v7: the architecture arm, its variant v7.
+        system, architecture, *variant = build.row["image"].split("/")
+        extracted = os.path.join(work, build.name)
+        with tarfile.open(os.path.join(build.packages, name)) as archive:
+            archive.extract("bin/das", extracted)
+        container = stage.run(buildah + ["from", "--arch", architecture] + (["--variant", variant[0]] if variant else [])
+                              + ["--os", system, "--name", "das-" + build.name, "scratch"]).strip()
+        stage.run(buildah + ["copy", "--chmod", "0755", "--chown", "0:0", container,
+                             os.path.join(extracted, "bin", "das"), "/das"])
+        # An image with no base says none, and its layer's history says what made it.
+        stage.run(buildah + [
+            "config", "--entrypoint", json.dumps(["/das"]), "--user", "65534:65534",
+            "--annotation", "org.opencontainers.image.base.name-", "--annotation", "org.opencontainers.image.base.digest-",
+            "--created-by", "das %s: COPY bin/das of %s to /das" % (version, name),
+            "--label", "org.opencontainers.image.title=" + release["name"],
+            "--label", "org.opencontainers.image.description=" + release["summary"],
+            "--label", "org.opencontainers.image.version=" + version,
+            "--label", "org.opencontainers.image.licenses=" + release["licence"],
+            "--label", "org.opencontainers.image.source=" + release["homepage"],
+            container])
+        stage.run(buildah + ["commit", "--quiet", "--timestamp", str(epoch), "--format", "oci", "--rm", container,
+                             "das-" + build.name])
+        stage.run(buildah + ["manifest", "add", "das-index", "containers-storage:localhost/das-" + build.name])
+    stage.run(buildah + ["manifest", "push", "--quiet", "--all", "--format", "oci", "das-index",
+                         "oci:%s:das:%s" % (layout, version)])
+    # Docker's classic image store loads only an archive that `docker save` would write, which names
+    # an image's config and layers in manifest.json; the blobs are the layout's, shared. It names the
+    # image of the first build, the first of the table (linux/amd64), as das:VERSION; a store that
+    # reads the OCI index takes every platform.
+    def blob(digest):
+        with open(os.path.join(layout, "blobs", *digest.split(":", 1)), encoding="utf-8") as file:
+            return json.load(file)
+    with open(os.path.join(layout, "index.json"), encoding="utf-8") as file:
+        images = json.load(file)
+    if images["manifests"][0]["mediaType"] == "application/vnd.oci.image.index.v1+json":
+        images = blob(images["manifests"][0]["digest"])
+    manifest = blob(images["manifests"][0]["digest"])
+    entry = {"Config": "blobs/" + manifest["config"]["digest"].replace(":", "/"),
+             "RepoTags": ["das:" + version],
+             "Layers": ["blobs/" + layer["digest"].replace(":", "/") for layer in manifest["layers"]]}
+    with open(os.path.join(layout, "manifest.json"), "w", encoding="utf-8") as file:
+        file.write(jsonout.styled([entry]))
+    stage.run(["tar", "--create", "--file", out, "--directory", layout, "--sort=name", "--format=ustar", "--owner=0",
+               "--group=0", "--numeric-owner", "--mtime=@%d" % epoch, "--mode=u+rw,go=rX", "."])

@@ -1,0 +1,19 @@
+"""The zip of a build whose row says zip (Windows'): what an install holds (das.exe, the README and
+the licence) under a directory of the zip's name, files only, in name order, all dated alike."""
+import os
+
+from .. import stage
+
+
+def file_name(row, version):
+    return "das-%s-windows-%s.zip" % (version, row["uname"])
+
+
+def make(build, out):
+    root = os.path.join(build.work, "zip")
+    stage.stage(build, root, "/" + os.path.basename(out)[:-len(".zip")])
+    if os.path.exists(out):
+        os.remove(out)
+    # Without its extra fields (-X) a zip entry keeps neither uid nor gid, only a time in the local
+    # time zone of the DOS era.
+    stage.run(["zip", "-X", "-9", "-q", out] + stage.files(root), cwd=root, env=dict(os.environ, TZ="UTC0"))

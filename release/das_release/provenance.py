@@ -1,0 +1,88 @@
+"""The release's provenance: an in-toto statement (v1) with a SLSA provenance (v1) predicate, on
+one line, as das-<version>.provenance.json.
+
+Its subjects are the artefacts, each by name and SHA-256. The build is defined by the build type (a
+page of das's documentation), the preset, the source tarball's digest and, where the tarball names
+one of das's commits, that commit in das's repository, and SOURCE_DATE_EPOCH. The resolved
+dependencies are the Debian packages of the toolchain that each build read (its built-from record)
+and of the programs that packaged them, each at its version and, where this machine's package lists
+give it, with the SHA-256 of its .deb. Nothing in it names a time, a path or a user."""
+import os
+import re
+import subprocess
+
+from . import cyclonedx, jsonout
+
+ENV = dict(os.environ, LC_ALL="C")
+
+
+def _said(command):
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=ENV,
+                          universal_newlines=True)
+
+
+def statement(release, subjects, commit, epoch, records, programs):
+    """subjects: {name: SHA-256}, the source tarball among them; records: the builds' built-from
+    records; programs: the paths of the programs that packaged them."""
+    sources, packages = {}, []
+    for record in records:
+        for tool in record["toolchain"]:
+            if tool["source"]:
+                package = "%s:%s=%s" % (tool["binary"], tool["architecture"], tool["binary_version"])
+                packages.append(package)
+                sources[package] = "%s %s" % (tool["source"], tool["source_version"])
+    for program in programs:
+        # Where /bin is /usr/bin, the package database may know a program by either path.
+        real = os.path.realpath(program)
+        other = re.sub(r"^/usr/(s?bin)/", r"/\1/", real)
+        owner = re.match(r"^([^:, ]+(:[a-z0-9]+)?): ", _said(["dpkg-query", "-S", real, other]).stdout)
+        if not owner:
+            continue  # a program of no package: not the Debian toolchain
+        package = _said(["dpkg-query", "-W", "-f=${Package}:${Architecture}=${Version}", owner.group(1)]).stdout
+        sources[package] = _said(["dpkg-query", "-W", "-f=${source:Package} ${source:Version}", owner.group(1)]).stdout
+        packages.append(package)
+    packages = sorted(set(packages))
+
+    # The digests of their .debs, from one look at the package lists.
+    digests = {}
+    if packages:
+        for entry in _said(["apt-cache", "show"] + packages).stdout.split("\n\n"):
+            fields = {}
+            for field in ("Package", "Architecture", "Version", "SHA256"):
+                found = re.search(r"^%s: ([^\n]+)$" % field, entry, re.M)
+                if found:
+                    fields[field] = found.group(1)
+            if len(fields) == 4:
+                digests["%(Package)s:%(Architecture)s=%(Version)s" % fields] = fields["SHA256"]
+
+    source = release["source"]
+    if source not in subjects:
+        raise SystemExit("%s: the source tarball is not among the subjects" % source)
+    dependencies = [{"name": source, "uri": "%s/releases/%s" % (release["homepage"], source),
+                     "digest": {"sha256": subjects[source]}}]
+    if commit:
+        dependencies.append({"uri": "git+" + release["repository"], "digest": {"gitCommit": commit}})
+    record = records[-1]
+    for package in packages:
+        name, _, rest = package.partition(":")
+        architecture, _, version = rest.partition("=")
+        entry = {"name": name, "uri": cyclonedx.purl(record, name, version, architecture),
+                 "annotations": {"debian:source": sources[package]}}
+        if package in digests:
+            entry["digest"] = {"sha256": digests[package]}
+        dependencies.append(entry)
+    docs = release["homepage"] + "/docs/releasing.md"
+    return {"_type": "https://in-toto.io/Statement/v1", "predicateType": "https://slsa.dev/provenance/v1",
+            "subject": [{"name": name, "digest": {"sha256": subjects[name]}} for name in sorted(subjects)],
+            "predicate": {
+                "buildDefinition": {
+                    "buildType": docs + "#the-build-and-its-provenance",
+                    "externalParameters": {"preset": "package", "source": source, "SOURCE_DATE_EPOCH": str(epoch)},
+                    "resolvedDependencies": dependencies},
+                "runDetails": {"builder": {"id": docs + "#cutting-a-release",
+                                           "version": {"distribution": record["distribution"]}}}}}
+
+
+def write(path, *arguments):
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(jsonout.one_line(statement(*arguments)))

@@ -1,0 +1,46 @@
+"""Text into another language, by that language's rules: each function takes the text as it is
+and gives it as the language must read it to get the same text back."""
+import shlex
+
+from .jsonout import quote as json  # noqa: F401  (JSON's, with the writer that uses it)
+
+
+def shell(word):
+    """One word of a POSIX shell (a PKGBUILD's too): nothing in it expands or splits."""
+    return shlex.quote(word)
+
+
+def rpm(text):
+    """Text of an RPM build file: every % doubled, so that no macro, %{...} or %(...), expands.
+    A line break would end a tag's value, so a tag's value must be one line."""
+    return text.replace("%", "%%")
+
+
+def rpm_tag(text):
+    if "\n" in text:
+        raise ValueError("an RPM tag's value is one line: %r" % text)
+    return rpm(text)
+
+
+def troff(text):
+    """Text of a troff line (a manual page's): a backslash as troff's own escape for it, and a
+    line that would begin with a control character (. or ') begun with a zero-width \\&."""
+    lines = []
+    for line in text.replace("\\", "\\e").split("\n"):
+        if line.startswith((".", "'")):
+            line = "\\&" + line
+        lines.append(line)
+    return "\n".join(lines)
+
+
+def troff_argument(text):
+    """A macro's argument in troff: between double quotes, a quote as two."""
+    return '"' + troff(text).replace('"', '""') + '"'
+
+
+def rc(text):
+    """A string of a Windows resource script, quotes included: a quote as two, a backslash as
+    two (windres and rc take it as an escape); the script is read as UTF-8."""
+    if "\n" in text:
+        raise ValueError("a resource string is one line: %r" % text)
+    return '"' + text.replace("\\", "\\\\").replace('"', '""') + '"'

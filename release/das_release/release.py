@@ -1,0 +1,72 @@
+"""What a release is, written once at a package build's configure time into release.json, which
+every later step reads by name: the project's details and its packages' words, where the builds and
+the packages are, and which file each step makes."""
+import json
+import os
+import re
+
+from . import jsonout, table
+from .kinds import kind
+
+ABOUT = """\
+das writes the greeting "Hello, world!" to standard output, reads one signed
+decimal integer from standard input, and answers "das" and that number.
+It has a defined answer for every input, reports every read or write failure
+in its exit status, and leaves what it does not read for the next reader on
+terminals, pipes and files alike."""
+ABOUT_STATIC = """\
+It is linked statically and needs nothing
+outside its own binary."""
+
+
+def project(arguments, epoch):
+    """The project's details, as CMake's project() and the maintainer's field give them."""
+    found = re.fullmatch(r"(.+) <(.+)>", arguments.maintainer)
+    if not found:
+        raise SystemExit("the maintainer: not a name and an address: " + arguments.maintainer)
+    return {"name": arguments.name, "version": arguments.version, "homepage": arguments.homepage,
+            "repository": arguments.repository, "maintainer": arguments.maintainer, "vendor": found.group(1),
+            "contact": found.group(2), "licence": "ISC", "epoch": epoch, "summary": arguments.summary,
+            "about": ABOUT, "about_static": ABOUT_STATIC}
+
+
+def write(path, details, source, binary, packages, builds_table):
+    """release.json: details, and for each build that goes into a package its directory and the file
+    of each kind of package its row names; the files of every step, which SHA256SUMS lists."""
+    record = dict(details)
+    # Where the packages are: relative to release.json's directory where they lie under it, so that
+    # a copy of the build's directory, release.json and packages together, is signed where it lies.
+    packages = os.path.abspath(packages)
+    inside = os.path.commonpath([packages, binary]) == binary
+    record["packages"] = os.path.relpath(packages, binary) if inside else packages
+    record["source_tree"] = source
+    record["builds"], files = {}, []
+    for row in builds_table.packaged():
+        made = {name: kind(name).file_name(row, details["version"]) for name in row["packages"]}
+        record["builds"][row["name"]] = {"directory": os.path.join(binary, row["name"]), "packages": made}
+        for name in row["packages"]:
+            for file in (made[name], made[name] + ".cdx.json"):
+                if file not in files:
+                    files.append(file)
+    record["source"] = "das-%s.tar.gz" % details["version"]
+    record["provenance"] = "das-%s.provenance.json" % details["version"]
+    record["files"] = files + [record["source"], record["provenance"]]
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(jsonout.styled(record))
+
+
+def read(path):
+    """release.json, with its packages' directory resolved and the epoch the builder's
+    SOURCE_DATE_EPOCH, where set."""
+    if not os.path.exists(path):
+        raise SystemExit("%s: not there; make the release first (cmake --workflow --preset package)" % path)
+    with open(path, encoding="utf-8") as file:
+        record = json.load(file)
+    record["packages"] = os.path.join(os.path.dirname(os.path.abspath(path)), record["packages"])
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        record["epoch"] = int(os.environ["SOURCE_DATE_EPOCH"])
+    return record
+
+
+def table_of(record):
+    return table.Table(os.path.join(record["source_tree"], "cmake", "builds.json"))

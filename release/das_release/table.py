@@ -1,0 +1,96 @@
+"""The table of builds, cmake/builds.json: a row for each build of das beside this machine's own,
+each field read by its name. From it: the presets of every build, and what a package build needs
+from Debian."""
+import json
+import os
+import platform
+
+from . import jsonout
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+KINDS = ("deb", "rpm", "tarball", "zip", "image")
+
+
+class Table:
+    def __init__(self, path=None):
+        self.path = path or os.path.join(TOP, "cmake", "builds.json")
+        with open(self.path, encoding="utf-8") as file:
+            document = json.load(file)
+        self.fields = list(document["fields"])
+        self.builds = document["builds"]
+        names = set()
+        for build in self.builds:
+            missing = [field for field in self.fields if field not in build]
+            unknown = [field for field in build if field not in document["fields"]]
+            if missing or unknown:
+                raise SystemExit("%s: the build %s: %s" % (
+                    self.path, build.get("name", "?"),
+                    "; ".join(filter(None, ["no field " + ", ".join(missing) if missing else "",
+                                            "no such field: " + ", ".join(unknown) if unknown else ""]))))
+            if build["name"] in names:
+                raise SystemExit("%s: two builds named %s" % (self.path, build["name"]))
+            names.add(build["name"])
+            for kind in build["packages"]:
+                if kind not in KINDS:
+                    raise SystemExit("%s: the build %s: no such kind of package: %s (the kinds: %s)"
+                                     % (self.path, build["name"], kind, ", ".join(KINDS)))
+
+    def __getitem__(self, name):
+        for build in self.builds:
+            if build["name"] == name:
+                return build
+        raise KeyError(name)
+
+    def packaged(self):
+        """The builds that go into a package, in the table's order."""
+        return [build for build in self.builds if build["packages"]]
+
+
+def compiler_package(build, machine=None):
+    """The Debian package of the build's compiler on this machine: g++ where das is for it."""
+    if build["system"] == "Linux" and build["uname"] == (machine or platform.machine()):
+        return "g++"
+    return build["compiler_package"]
+
+
+# The package build's own tools: CMake and a compiler for das of this machine, Python 3 for this
+# tool, GNU tar, zip, rpmbuild and buildah (dpkg-deb and gzip are on every Debian machine).
+TOOLS = ["cmake", "make", "g++", "python3", "tar", "zip", "rpm", "buildah"]
+
+
+def debian_needs(table, host_architecture, machine=None):
+    """What a package build needs from Debian: (the architectures to add, the packages), each
+    sorted, each name once."""
+    packages, architectures = set(TOOLS), set()
+    for build in table.packaged():
+        packages.add(compiler_package(build, machine))
+        if build["libc_package"]:
+            packages.add(build["libc_package"])
+            if build["debian"] != host_architecture:
+                architectures.add(build["debian"])
+    return sorted(architectures), sorted(packages)
+
+
+MADE = ("Made by release/das-release presets from the table of builds, cmake/builds.json: change "
+        "the table and run that again, not this file.")
+
+
+def presets(table):
+    """For each build: configure (the tests against its das), build, test and workflow presets of
+    its name, on the "test" and "base" presets of cmake/presets/base.json."""
+    document = {"version": 6, "include": ["base.json"], "vendor": {"das": MADE},
+                "configurePresets": [], "buildPresets": [], "testPresets": [], "workflowPresets": []}
+    for build in table.builds:
+        name = build["name"]
+        tested = "tested under " + build["runner"] if build["runner"] else "tested here"
+        document["configurePresets"].append({
+            "name": name, "inherits": "test",
+            "displayName": "das for %s on %s (%s, %s), %s" % (build["system"], build["uname"], build["libc"],
+                                                            build["link"], tested),
+            "binaryDir": "${sourceDir}/build/" + name,
+            "cacheVariables": {"DAS_TEST_BUILD": name}})
+        document["buildPresets"].append({"name": name, "configurePreset": name})
+        document["testPresets"].append({"name": name, "configurePreset": name, "inherits": "base"})
+        document["workflowPresets"].append({"name": name, "steps": [
+            {"type": step, "name": name} for step in ("configure", "build", "test")]})
+    return jsonout.styled(document)
