@@ -22,7 +22,11 @@ if grep -qx .commit <<<"$listing"; then
   # The rest of .commit: every other member, by its digest.
   diff <(sed 1d <<<"$recorded" | cut -c67-) <(grep -vx .commit <<<"$listing")
 fi
-if [ -z "$(git status --porcelain --untracked-files=all)" ]; then test "$commit" = "$(git rev-parse HEAD)"; fi
+# A clean checkout that knows its HEAD as das's (CI's does) names it.
+if [ -z "$(git status --porcelain --untracked-files=all)" ] && git rev-parse -q --verify refs/remotes/das/main >/dev/null &&
+   [ "$(git rev-parse refs/remotes/das/main)" = "$(git rev-parse HEAD)" ]; then
+  test "$commit" = "$(git rev-parse HEAD)"
+fi
 listing=$(grep -vx .commit <<<"$listing")
 meant=$(git ls-files | grep -Ev '^(\.ci/|\.gitignore$)' | LC_ALL=C sort)
 forgot=$(comm -23 <(echo "$meant") <(LC_ALL=C sort <<<"$listing"))
@@ -45,43 +49,53 @@ while [ "$directory" != / ]; do
   directory=$(dirname "$directory")
 done
 (cd "$source" && if [ -e .commit ]; then sed 1d .commit | sha256sum --quiet --strict -c; fi)
-# A tarball made from a patched copy of this one names no commit; the provenance takes its commit
-# from what this writes to COMMIT_OUT.
+# A tarball made from a patched copy of this one names no commit.
+repository=$(jq -r .repository build/package/release.json)
+tarball_of() { # the source tarball of the tree $1, as $1.tar.gz; prints the commit it names
+  release/das-release source --tree "$1" --out "$1.tar.gz" --version "$version" --epoch 0 --repository "$repository"
+}
 patched=$scratch/patched
 cp -r "$source" "$patched"
 echo '// patched' >>"$patched/src/das.cpp"
-cmake -DSOURCE="$patched" -DOUT="$scratch/patched.tar.gz" -DVERSION="$version" -DEPOCH=0 -DTAR=tar -DGZIP=gzip \
-  -DCOMMIT_OUT="$scratch/patched-commit" -P cmake/package/source.cmake
-if tar -tzf "$scratch/patched.tar.gz" | grep -x "das-$version/.commit" || [ -s "$scratch/patched-commit" ]; then
+if [ -n "$(tarball_of "$patched")" ] || tar -tzf "$patched.tar.gz" | grep -x "das-$version/.commit"; then
   echo "a tarball made from a patched source still names the commit"; exit 1
 fi
 echo "a patched source names no commit"
 
 # What a tarball holds and the commit it names agree: the named commit's files (git archive) are its
-# members, byte for byte, or it names none. Made from checkouts with an untracked file in src/build,
-# with a file that .git/info/exclude ignores, and with a patched src/das.cpp that git is told to
-# skip; from a shallow clone; and from a distribution's repository, the tarball unpacked and
-# committed, as it is and with src/das.cpp patched and committed.
+# members, byte for byte and mode for mode, links as links, or it names none; and it names only a
+# commit of das's repository. Each tree is a clone that knows das's commits as a fetch from das's
+# repository would (a remote of das's address), but where said.
 trees=$scratch/trees
 mkdir "$trees"
+listing() { (cd "$1" && find . -mindepth 1 ! -type d -printf '%M %P %l\n' | LC_ALL=C sort); }
 names() { # the commit that the tarball made from the tree $1 names, once checked against its members
-  local made=$1.tar.gz commit
-  cmake -DSOURCE="$1" -DOUT="$made" -DVERSION="$version" -DEPOCH=0 -DTAR=tar -DGZIP=gzip -DGIT=git \
-    -DCOMMIT_OUT="$1.commit" -P "$top/cmake/package/source.cmake"
-  commit=$(cat "$1.commit")
+  local made=$1.tar.gz commit holder=$top
+  commit=$(tarball_of "$1")
   if [ -n "$commit" ]; then
     mkdir "$1.made" "$1.named"
     tar -xzf "$made" -C "$1.made" --strip-components=1 --exclude "das-$version/.commit"
     test "$(tar -xOzf "$made" "das-$version/.commit" | sed -n 1p)" = "$commit"
-    git -C "$top" archive "$commit" | tar -x -C "$1.named" --exclude .ci --exclude .gitignore
-    diff -r "$1.named" "$1.made" >&2 || { echo "$1: its tarball names $commit, whose files are not its members" >&2; return 1; }
+    if git -C "$1" cat-file -e "$commit^{commit}" 2>/dev/null; then holder=$1; fi
+    git -C "$holder" -c tar.umask=0022 archive "$commit" | tar -x -C "$1.named" --exclude .ci --exclude .gitignore
+    diff <(listing "$1.named") <(listing "$1.made") >&2 && diff -r --no-dereference "$1.named" "$1.made" >&2 ||
+      { echo "$1: its tarball names $commit, whose files are not its members" >&2; return 1; }
   elif tar -tzf "$made" | grep -x "das-$version/.commit" >&2; then
     echo "$1: its tarball has a .commit, and it names no commit" >&2; return 1
   fi
   echo "$commit"
 }
+clone() { # a clone of das's at $trees/$1, which knows das's commits up to $2 (HEAD's, if not given)
+  git clone -q "$top" "$trees/$1"
+  git -C "$trees/$1" remote add das "$repository"
+  git -C "$trees/$1" update-ref refs/remotes/das/main "${2:-$(git rev-parse HEAD)}"
+}
+commit_as() { git -C "$1" -c user.name="$2" -c user.email="$2@example.org" commit -q "${@:3}"; }
 head=$(git rev-parse HEAD)
-for tree in untracked excluded skipped; do git clone -q "$top" "$trees/$tree"; done
+# An untracked file in src/build, a file that .git/info/exclude ignores, a patched src/das.cpp that
+# git is told to skip, a file made executable; a shallow clone; a clone that knows none of das's
+# commits (its remote is a path).
+for tree in untracked excluded skipped executable; do clone $tree; done
 mkdir "$trees/untracked/src/build"
 echo notes >"$trees/untracked/src/build/notes.txt"
 echo notes.txt >>"$trees/excluded/.git/info/exclude"
@@ -89,21 +103,66 @@ echo notes >"$trees/excluded/src/notes.txt"
 echo '// patched' >>"$trees/skipped/src/das.cpp"
 git -C "$trees/skipped" update-index --skip-worktree src/das.cpp
 test -z "$(git -C "$trees/skipped" status --porcelain)"
+chmod +x "$trees/executable/README.md"
 git clone -q --depth 1 "file://$top" "$trees/shallow"
+git -C "$trees/shallow" remote add das "$repository"
+git -C "$trees/shallow" update-ref refs/remotes/das/main "$head"
+git clone -q "$top" "$trees/unknown"
 test "$(names "$trees/untracked")" = "$head"
 test "$(names "$trees/excluded")" = "$head"
 test -z "$(names "$trees/skipped")"
-names "$trees/shallow" >/dev/null
+test -z "$(names "$trees/executable")"
+test "$(names "$trees/shallow")" = "$head"
+test -z "$(names "$trees/unknown")"
+# A distribution's repository that holds das's history, with its own commits on top: one of
+# packaging alone gives das's tarball, byte for byte; one that patches das names no commit.
+clone packaged
+mkdir "$trees/packaged/debian"
+echo 'Source: das' >"$trees/packaged/debian/control"
+git -C "$trees/packaged" add debian
+commit_as "$trees/packaged" packager -m "debian/: packaging"
+test "$(names "$trees/packaged")" = "$head"
+cmp "$trees/packaged.tar.gz" "$trees/untracked.tar.gz"
+echo '// patched' >>"$trees/packaged/src/das.cpp"
+commit_as "$trees/packaged" packager -am "a patch"
+test -z "$(names "$trees/packaged")"
+# A distribution's repository made from the tarball unpacked and committed, as it is and with
+# src/das.cpp patched and committed: it knows none of das's commits, and passes the .commit on.
 mkdir "$trees/distribution"
 tar -xzf "$tarball" -C "$trees/distribution" --strip-components=1
 git -C "$trees/distribution" init -q
 git -C "$trees/distribution" add -A
-git -C "$trees/distribution" -c user.name=packager -c user.email=packager@example.org commit -qm "das $version"
+commit_as "$trees/distribution" packager -m "das $version"
 test "$(names "$trees/distribution")" = "$commit"
 echo '// patched' >>"$trees/distribution/src/das.cpp"
-git -C "$trees/distribution" -c user.name=packager -c user.email=packager@example.org commit -qam patched
+commit_as "$trees/distribution" packager -am patched
 test -z "$(names "$trees/distribution")"
-echo "an untracked, an excluded or a skipped file, a shallow clone, a distribution's repository: each tarball names the commit whose files it holds, or none"
+# A commit of das's with a symbolic link, and with a name that holds ; " [ and \: members as they are.
+clone odd
+ln -s ../README.md "$trees/odd/docs/link.md"
+echo odd >"$trees/odd/docs/an;odd\"[name\\.md"
+git -C "$trees/odd" add docs
+commit_as "$trees/odd" developer -m "a link, an odd name"
+git -C "$trees/odd" update-ref refs/remotes/das/main HEAD
+test "$(names "$trees/odd")" = "$(git -C "$trees/odd" rev-parse HEAD)"
+tar -tvzf "$trees/odd.tar.gz" | grep -F " das-$version/docs/link.md -> ../README.md" >/dev/null
+# A submodule, and a checkout of another user's, which git will not read: refused, saying why.
+clone submodule
+git -C "$trees/submodule" update-index --add --cacheinfo "160000,$head,src/module"
+commit_as "$trees/submodule" developer -m "a submodule"
+if tarball_of "$trees/submodule" >"$trees/said" 2>&1 || ! grep -F "src/module: a submodule" "$trees/said" >/dev/null; then
+  cat "$trees/said"; echo "a submodule was not refused, or not named"; exit 1
+fi
+clone others
+chown -R nobody:nogroup "$trees/others"
+if tarball_of "$trees/others" >"$trees/said" 2>&1 || ! grep -F "dubious ownership" "$trees/said" >/dev/null; then
+  cat "$trees/said"; echo "another user's checkout was not refused in git's words"; exit 1
+fi
+test ! -e "$trees/others.tar.gz"
+echo "each tarball names the newest of das's commits whose files it holds, modes and links included, or none:" \
+  "untracked, excluded, skipped and executable files, a shallow clone, a clone of a path, a distribution's" \
+  "repository with packaging or a patch on das's history or made from the tarball, a link and odd names;" \
+  "a submodule and another user's checkout refused"
 cp "$packages/SHA256SUMS" "$source/"
 find "$again" -exec touch -h -d '2001-02-03 04:05:06' {} +
 chown -R nobody:nogroup "$again"

@@ -4,21 +4,21 @@
 # build needs, as the releases page installs it, then CI's own.
 install_missing() {
   local architecture package missing=() ours=()
-  for architecture in $(cmake -D WHAT=architectures -P cmake/debian.cmake); do
+  for architecture in $(release/das-release debian architectures); do
     dpkg --print-foreign-architectures | grep -x "$architecture" >/dev/null || missing+=("$architecture")
   done
-  for package in $(cmake -D WHAT=packages -P cmake/debian.cmake); do
+  for package in $(release/das-release debian packages); do
     has_package "$package" || missing+=("$package")
   done
   if ((${#missing[@]})); then
     echo "missing for a package build: ${missing[*]}"
-    shown "cmake -D WHAT=architectures -P cmake/debian.cmake | xargs -r -n 1 dpkg --add-architecture"
-    DEBIAN_FRONTEND=noninteractive shown "apt-get update && apt-get install -y --no-install-recommends \$(cmake -D WHAT=packages -P cmake/debian.cmake)"
+    shown "release/das-release debian architectures | xargs -r -n 1 dpkg --add-architecture"
+    DEBIAN_FRONTEND=noninteractive shown "apt-get update && apt-get install -y --no-install-recommends \$(release/das-release debian packages)"
   fi
   # Every build of the table, tested here under its runner, needs what its row says.
-  for package in $(builds_where "" "" needs_compiler needs_libc needs_runner | tr '\t,' '\n\n' | awk '$0 != "-" && !seen[$0]++') \
+  for package in $(release/das-release debian tested) \
                  ninja-build clang libgtest-dev valgrind libc6-dev musl-tools lintian \
-                 rpmlint dnf podman skopeo umoci jq dpkg-dev unzip python3-jsonschema gpg gpgv sqv minisign \
+                 rpmlint dnf podman skopeo umoci jq dpkg-dev unzip python3-jsonschema python3-pytest man-db gpg gpgv sqv minisign \
                  pacman-package-manager makepkg libarchive-tools reprotest disorderfs faketime locales-all lld \
                  llvm-14 libc++-14-dev libc++abi-14-dev; do
     has_package "$package" || ours+=("$package")
@@ -31,6 +31,18 @@ install_missing() {
   fi
   zig_package >/dev/null
 }
+# CI runs on a clone of das's repository. Where the clone's remote is not das's address (a clone
+# from a path on this machine), CI makes its HEAD known as das's, as a fetch from das's repository
+# would (a remote of das's address, whose main is HEAD), so that the source tarball names it as the
+# release's own does; only under CI, never in a developer's checkout.
+das_repository() {
+  local address
+  [ "${CI:-}" = true ] && [ -e .git ] || return 0
+  address=$(sed -n 's/^set(DAS_REPOSITORY "\(.*\)")$/\1/p' CMakeLists.txt)
+  git remote get-url das >/dev/null 2>&1 || git remote add das "$address"
+  git update-ref refs/remotes/das/main HEAD
+}
+
 # Whether this machine has the Debian package $1 installed.
 has_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep 'install ok installed' >/dev/null; }
 
@@ -60,9 +72,12 @@ version() {
   jq -r .version build/package/release.json
 }
 
-# The table of cmake/builds.cmake: a line of its fields' names, then a line for each build, its
-# fields split by tabs. Read once, when this file is sourced, and only by name, through builds_where.
-das_builds=$(cmake -D WHAT=table -P cmake/builds.cmake)
+# The table of cmake/builds.json: a line of its fields' names, then a line for each build, its
+# fields split by tabs ("-" for null, a list's items split by commas). Read once, when this file is
+# sourced, and only by name, through builds_where.
+das_builds=$(jq -r '.fields as $fields | ($fields | keys_unsorted | @tsv),
+  (.builds[] | [. as $build | $fields | keys_unsorted[] | $build[.] | if . == null then "-" elif type == "array"
+     then (if length == 0 then "-" else join(",") end) else tostring end] | @tsv)' cmake/builds.json)
 
 # Prints, for each build whose field $1 is $2 (each build, where $1 is empty), its fields named by
 # the arguments after those, split by tabs.
@@ -73,7 +88,7 @@ builds_where() {
       for (i = 1; i <= NF; i++) at[$i] = i
       n = split(fields, wanted, " ")
       if (where != "") wanted[n + 1] = where
-      for (i in wanted) if (!(wanted[i] in at)) { print "cmake/builds.cmake has no field " wanted[i] > "/dev/stderr"; exit 2 }
+      for (i in wanted) if (!(wanted[i] in at)) { print "cmake/builds.json has no field " wanted[i] > "/dev/stderr"; exit 2 }
       next
     }
     where == "" || $at[where] == value {
@@ -131,16 +146,17 @@ runner() {
   local machine runner triplet
   machine=$(readelf -h "$1" | sed -n 's/^ *Machine: *//p')
   IFS=$'\t' read -r runner triplet < <(builds_where readelf "$machine" runner triplet) ||
-    { echo "$1: a program for $machine, which no build of cmake/builds.cmake is for" >&2; return 1; }
+    { echo "$1: a program for $machine, which no build of cmake/builds.json is for" >&2; return 1; }
   if [ "$runner" != - ]; then printf '%s -L /usr/%s ' "$runner" "$triplet"; fi
   printf '%s\n' "$1"
 }
 
 # Checks that the Linux program $1 is a position-independent executable for the machine whose
 # uname -m is $2 (any, if empty), with full RELRO and a stack that is not executable, and either
-# static or needing the C library alone; prints which, and what readelf says of it.
+# static or needing the C library alone (libc.so.6, and the loader it names as its interpreter, which
+# is the C library's own, whatever the machine calls it); prints which, and what readelf says of it.
 hardened() {
-  local elf readelf kind=static
+  local elf readelf kind=static loader
   elf=$(readelf -hldsW "$1")
   while IFS= read -r readelf; do
     [ "$readelf" = - ] || grep -q "Machine: *$readelf\$" <<<"$elf" || { echo "$1 is not for $2" >&2; return 1; }
@@ -151,7 +167,9 @@ hardened() {
   if grep -q INTERP <<<"$elf"; then
     kind=dynamic
     if ! grep -q 'Flags: NOW PIE' <<<"$elf"; then echo "$1 does not bind at once" >&2; return 1; fi
-    if grep 'NEEDED' <<<"$elf" | grep -Ev '\[(libc\.so\.6|ld-linux[^]]*)\]$' >&2; then
+    loader=$(sed -n 's/.*\[Requesting program interpreter: \(.*\)\]$/\1/p' <<<"$elf")
+    loader=${loader##*/}
+    if sed -n 's/.*(NEEDED) *Shared library: \[\(.*\)\]$/\1/p' <<<"$elf" | grep -vxF -e libc.so.6 -e "${loader:-libc.so.6}" >&2; then
       echo "$1 needs more than the C library" >&2; return 1
     fi
   elif grep -q NEEDED <<<"$elf"; then
@@ -243,16 +261,16 @@ sign_release() {
    mkdir -m 700 "$HOME/.minisign"
    minisign -G -W -p "$HOME/.minisign/minisign.pub" -s "$HOME/.minisign/minisign.key" >/dev/null
    cd "$release/source"
-   top=$PWD shown "cmake -D OPENPGP_KEY=das@example.org -P cmake/release/sign.cmake" >"$HOME/sign.log" 2>&1 ||
+   top=$PWD shown "release/das-release sign --openpgp-key das@example.org" >"$HOME/sign.log" 2>&1 ||
      { cat "$HOME/sign.log"; exit 1; }
    grep -v "^gpg: " "$HOME/sign.log"
-   if top=$PWD shown "cmake -P cmake/release/aur.cmake" >"$HOME/aur.log" 2>&1; then
+   if top=$PWD shown "release/das-release aur" >"$HOME/aur.log" 2>&1; then
      echo "root wrote the AUR's files"; exit 1
    fi
-   grep -F "makepkg does not run as root: run cmake -P" "$HOME/aur.log"
+   grep -F "makepkg does not run as root: run release/das-release aur as a user" "$HOME/aur.log"
    if [ -e build/package/aur ] || [ -e build/package/aur.new ]; then echo "refused, root wrote some of the AUR's files"; exit 1; fi)
   chmod 755 "$scratch" "$release"
-  local aur='cd "$1"; top=$1 shown "cmake -P cmake/release/aur.cmake"'
+  local aur='cd "$1"; top=$1 shown "release/das-release aur"'
   if as_nobody /nonexistent "$aur" "$release/source" >"$release/packager/aur.log" 2>&1; then
     echo "nobody wrote the AUR's files into root's tree"; return 1
   fi

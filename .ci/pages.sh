@@ -50,12 +50,12 @@ stages_listed() {
 # (in the table's order) and in its table of platforms (as a preset of the column "how das is built").
 builds_listed() {
   if ! diff <(other_builds) <(column "$1" preset preset | grep ', ' | grep -o '`[^`]*`' | tr -d '`'); then
-    echo "$1: its table of presets does not name the builds of cmake/builds.cmake (above, < the table, > the page)"; return 1
+    echo "$1: its table of presets does not name the builds of cmake/builds.json (above, < the table, > the page)"; return 1
   fi
   if ! diff <(other_builds | sort) <(column "$1" platform "how das is built" | grep -o '`[a-z0-9-]*`' | tr -d '`' | grep -vx release | sort -u); then
-    echo "$1: its table of platforms does not name the builds of cmake/builds.cmake (above, < the table, > the page)"; return 1
+    echo "$1: its table of platforms does not name the builds of cmake/builds.json (above, < the table, > the page)"; return 1
   fi
-  echo "$1: the $(other_builds | wc -l) builds of cmake/builds.cmake in its tables of presets and platforms"
+  echo "$1: the $(other_builds | wc -l) builds of cmake/builds.json in its tables of presets and platforms"
 }
 
 # The install grid of the page $1 (the README) names the image's platforms, those of the builds that

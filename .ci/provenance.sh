@@ -1,6 +1,6 @@
 # Stage provenance: the build's provenance is an in-toto statement with a SLSA provenance predicate
 # whose subjects are exactly the files of SHA256SUMS, at the same digests, but itself, which
-# SHA256SUMS lists too; it names the source tarball by its digest, the commit of a clean checkout,
+# SHA256SUMS lists too; it names the source tarball by its digest, the commit of das's that it holds,
 # the release's time, and Debian packages that this machine has, at those versions; and no time of
 # the build, path or user.
 make_packages
@@ -22,9 +22,13 @@ anchor=$(jq -r '.buildType | sub(".*#"; "")' <<<"$definition")
 grep -qx "## $(sed 's/-/ /g' <<<"$anchor")" <(sed 's/^## \(.*\)$/## \L\1/' docs/releasing.md)
 test "$(jq -r '.resolvedDependencies[0] | .name + " " + .digest.sha256' <<<"$definition")" = \
   "das-$version.tar.gz $(sha256sum "$packages/das-$version.tar.gz" | cut -c1-64)"
-if [ -z "$(git status --porcelain --untracked-files=all)" ]; then
-  test "$(jq -r '.resolvedDependencies[] | select(.digest.gitCommit) | .digest.gitCommit' <<<"$definition")" = \
-    "$(git rev-parse HEAD)"
+# The commit, where the source tarball names one, in das's repository (not its home page); a clean
+# checkout that knows its HEAD as das's (CI's does) names HEAD.
+named=$(tar -xOzf "$packages/das-$version.tar.gz" "das-$version/.commit" 2>/dev/null | sed -n 1p)
+test "$(jq -r '.resolvedDependencies[] | select(.digest.gitCommit) | .uri + "@" + .digest.gitCommit' <<<"$definition")" = \
+  "${named:+git+$(jq -r .repository build/package/release.json)@$named}"
+if [ -z "$(git status --porcelain --untracked-files=all)" ] && [ "$(git rev-parse -q --verify refs/remotes/das/main)" = "$(git rev-parse HEAD)" ]; then
+  test "$named" = "$(git rev-parse HEAD)"
 fi
 # Every Debian package it names is this machine's at that version, and where the package lists give
 # the digest of its .deb, it is that one (the lists read once, for all of them).

@@ -65,17 +65,11 @@ done 3< <(release_packages)
 # by what its --version says, and the package URLs by that distribution.
 cp "$(readlink -f "$(command -v g++)")" "$scratch/g++"
 printf 'ID=ubuntu\nVERSION_ID="24.04"\n' >"$scratch/os-release"
-cmake -DMAP=build/package/musl/das-Release.map -DOUT="$scratch/built-from.json" -DCOMPILER="$scratch/g++" \
-  -DLINKER=/usr/bin/ld -DPLATFORM=linux/amd64 -DOS_RELEASE="$scratch/os-release" -P cmake/package/built-from.cmake
+release/das-release built-from --map build/package/musl/das-Release.map --out "$scratch/built-from.json" \
+  --compiler "$scratch/g++" --linker /usr/bin/ld --cmake "$(command -v cmake)" --platform linux/amd64 \
+  --os-release "$scratch/os-release"
 bill=$scratch/das_${version}_amd64.deb.cdx.json
-cat >"$scratch/bill.cmake" <<EOF
-cmake_minimum_required(VERSION 3.25)
-include("$PWD/cmake/package/cyclonedx.cmake")
-include("$PWD/cmake/package/release.cmake")
-das_read_release("$PWD/build/package/release.json")
-das_cyclonedx(PACKAGE "$PWD/$packages/das_${version}_amd64.deb" OUTPUT "$bill" BUILT_FROM "$scratch/built-from.json")
-EOF
-cmake -P "$scratch/bill.cmake"
+release/das-release bill --package "$packages/das_${version}_amd64.deb" --built-from "$scratch/built-from.json" --out "$bill"
 /usr/bin/python3 .ci/cyclonedx.py "$scratch/schemas" "$bill"
 compiler=$(jq -r '.metadata.tools.components[] | select(.description == "compiler: g++") |
                   [.version, (.properties[] | select(.name == "das:path").value), .purl // "no purl"] | join(" ")' "$bill")

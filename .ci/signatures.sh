@@ -154,7 +154,7 @@ echo "a revoked key's signatures refused by both OpenPGP routes; an expired key'
  cd "$release/source"
  rm build/package/packages/*.asc build/package/packages/*.minisig build/package/packages/das-release.pub
  before=$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)
- if cmake -D OPENPGP_KEY=das@example.org -P cmake/release/sign.cmake >"$HOME/two-keys.log" 2>&1; then
+ if release/das-release sign --openpgp-key das@example.org >"$HOME/two-keys.log" 2>&1; then
    echo "signed with two secret keys of the address"; exit 1
  fi
  test "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" = "$before"
@@ -164,7 +164,7 @@ echo "a revoked key's signatures refused by both OpenPGP routes; an expired key'
  rm -rf "$GNUPGHOME"
  export GNUPGHOME=$HOME/.gnupg
  echo "no key" >"$HOME/not-a-key"
- if cmake -D OPENPGP_KEY=das@example.org -D MINISIGN_KEY="$HOME/not-a-key" -P cmake/release/sign.cmake >"$HOME/halfway.log" 2>&1; then
+ if release/das-release sign --openpgp-key das@example.org --minisign-key "$HOME/not-a-key" >"$HOME/halfway.log" 2>&1; then
    echo "signed with a minisign key that is no key"; exit 1
  fi
  grep -F "Nothing is signed" "$HOME/halfway.log" >/dev/null || { cat "$HOME/halfway.log"; exit 1; }
@@ -176,7 +176,7 @@ echo "a revoked key's signatures refused by both OpenPGP routes; an expired key'
  printf 'right\nright\n' | HOME=$HOME/protected shown "minisign -G -p ~/.minisign/minisign.pub -s ~/.minisign/minisign.key" >/dev/null
  test ! -e minisign.pub
  key=$HOME/protected/.minisign/minisign.key
- if echo wrong | cmake -D OPENPGP_KEY=das@example.org -D MINISIGN_KEY="$key" -P cmake/release/sign.cmake >"$HOME/password.log" 2>&1; then
+ if echo wrong | release/das-release sign --openpgp-key das@example.org --minisign-key "$key" >"$HOME/password.log" 2>&1; then
    echo "signed with a wrong password"; exit 1
  fi
  said=$(tr -s ' \n' '  ' <"$HOME/password.log")
@@ -185,10 +185,21 @@ echo "a revoked key's signatures refused by both OpenPGP routes; an expired key'
               "Nothing is signed: signing SHA256SUMS with the minisign key $key failed; minisign ended with status 2, for the reason it gave above."; do
    grep -F -- "$words" <<<"$said" >/dev/null || { echo "signing with a wrong password did not say: $words"; cat "$HOME/password.log"; exit 1; }
  done
- if grep -F ";-S;" "$HOME/password.log"; then echo "signing with a wrong password said a command as a CMake list"; exit 1; fi
+ if grep -F "'-S'" "$HOME/password.log"; then echo "signing with a wrong password said a command as a list"; exit 1; fi
  test "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" = "$before"
+ # A package changed since SHA256SUMS was written: signing checks every digest first.
+ cp "build/package/packages/das-$version-1.x86_64.rpm" "$HOME/rpm"
+ printf 'x' >>"build/package/packages/das-$version-1.x86_64.rpm"
+ before=$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)
+ if release/das-release sign --openpgp-key das@example.org >"$HOME/changed.log" 2>&1; then
+   echo "signed a SHA256SUMS that does not match a package"; exit 1
+ fi
+ grep -F "Nothing is signed: SHA256SUMS does not match the files beside it" "$HOME/changed.log" >/dev/null || { cat "$HOME/changed.log"; exit 1; }
+ grep -F "das-$version-1.x86_64.rpm: FAILED" "$HOME/changed.log" >/dev/null || { cat "$HOME/changed.log"; exit 1; }
+ test "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" = "$before"
+ cp -p "$HOME/rpm" "build/package/packages/das-$version-1.x86_64.rpm"
  cp "$downloads"/*.asc "$downloads"/*.minisig "$downloads/das-release.pub" build/package/packages/)
-echo "two secret keys of the address, a minisign key that is no key, or a wrong password: signing stops, naming why, and writes nothing"
+echo "two secret keys of the address, a minisign key that is no key, a wrong password or a package changed since SHA256SUMS: signing stops, naming why, and writes nothing"
 
 # Every signature, by every verifier that reads its kind; then each refuses the signed file with
 # its middle byte changed.

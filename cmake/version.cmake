@@ -11,15 +11,18 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   docs/changelog docs/das.1.in src/das.rc.in LICENSE cmake/builds.json)
 file(GLOB das_tool_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/release/das_release/*.py
   ${PROJECT_SOURCE_DIR}/release/das_release/kinds/*.py)
-set(das_configure ${das_tool} configure --source ${PROJECT_SOURCE_DIR} --binary ${PROJECT_BINARY_DIR}
-  --name ${PROJECT_NAME} --version ${PROJECT_VERSION} --summary ${PROJECT_DESCRIPTION}
-  --homepage ${PROJECT_HOMEPAGE_URL} --repository ${DAS_REPOSITORY} --maintainer ${DAS_MAINTAINER})
+# Each text is one argument, whatever it holds (a ; or a leading -), never a list.
+set(das_options "")
 if(WIN32)
-  list(APPEND das_configure --rc ${das_manifest})
+  list(APPEND das_options --rc ${das_manifest})
 endif()
 if(DAS_PACKAGE AND DAS_BUILD)
-  list(APPEND das_configure --build ${DAS_BUILD} --static ${DAS_STATIC} --readelf ${CMAKE_READELF})
+  list(APPEND das_options --build ${DAS_BUILD} --static ${DAS_STATIC} --readelf ${CMAKE_READELF})
 elseif(DAS_PACKAGE AND NOT CMAKE_CROSSCOMPILING)
-  list(APPEND das_configure --release ${DAS_PACKAGE_DIR})
+  list(APPEND das_options --release ${DAS_PACKAGE_DIR})
 endif()
-execute_process(COMMAND ${das_configure} COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${das_tool} configure "--source=${PROJECT_SOURCE_DIR}" "--binary=${PROJECT_BINARY_DIR}"
+    "--name=${PROJECT_NAME}" "--version=${PROJECT_VERSION}" "--summary=${PROJECT_DESCRIPTION}"
+    "--homepage=${PROJECT_HOMEPAGE_URL}" "--repository=${DAS_REPOSITORY}" "--maintainer=${DAS_MAINTAINER}"
+    ${das_options}
+  COMMAND_ERROR_IS_FATAL ANY)

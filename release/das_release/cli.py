@@ -43,7 +43,7 @@ def presets(arguments):
 def debian(arguments):
     host = subprocess.run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE, universal_newlines=True,
                           check=True).stdout.strip()
-    architectures, packages = table.debian_needs(table.Table(), host, platform.machine())
+    architectures, packages = table.debian_needs(table.Table(), host, platform.machine(), arguments.what == "tested")
     for name in architectures if arguments.what == "architectures" else packages:
         print(name)
 
@@ -107,8 +107,9 @@ def main(argv=None):
     command.add_argument("--out", default=os.path.join(table.TOP, "cmake", "presets", "builds.json"))
     command.set_defaults(run=presets)
 
-    command = commands.add_parser("debian", help="what a package build needs from Debian, a line each")
-    command.add_argument("what", choices=("architectures", "packages"))
+    command = commands.add_parser("debian", help="what a package build needs from Debian, a line each: the "
+                                  "architectures to add, the packages; or what every build needs to be tested here")
+    command.add_argument("what", choices=("architectures", "packages", "tested"))
     command.set_defaults(run=debian)
 
     command = commands.add_parser("source", help="write the source tarball of a tree; print the commit it names")

@@ -58,12 +58,15 @@ def compiler_package(build, machine=None):
 TOOLS = ["cmake", "make", "g++", "python3", "tar", "zip", "rpm", "buildah"]
 
 
-def debian_needs(table, host_architecture, machine=None):
+def debian_needs(table, host_architecture, machine=None, tested=False):
     """What a package build needs from Debian: (the architectures to add, the packages), each
-    sorted, each name once."""
-    packages, architectures = set(TOOLS), set()
-    for build in table.packaged():
+    sorted, each name once; or, tested, what every build needs to be built and tested here (its
+    compiler, C library and runner)."""
+    packages, architectures = set() if tested else set(TOOLS), set()
+    for build in table.builds if tested else table.packaged():
         packages.add(compiler_package(build, machine))
+        if tested:
+            packages.update(build["runner_packages"])
         if build["libc_package"]:
             packages.add(build["libc_package"])
             if build["debian"] != host_architecture:
