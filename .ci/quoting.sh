@@ -1,6 +1,7 @@
 # Stage quoting: every text of the project reaches each language as itself. The release is made on
 # a copy whose summary (project's DESCRIPTION) and home page hold ; ' " \ $(...) %{_bindir} %(...)
-# [ ] and a letter outside ASCII, and each command in them would leave a file if it ran: the exact
+# [ ] and a letter outside ASCII, and each command in them would leave a file if it ran (the home
+# page's without a blank, which an address cannot hold and RPM's URL refuses): the exact
 # texts are in the .deb's fields, the RPM's Summary and URL, the PKGBUILD as makepkg reads it, the
 # manual page as man renders it, das.exe's version information, every bill and the image's labels,
 # and no command ran.
@@ -13,7 +14,7 @@ greet; read one "integer", don't answer \\ with it: \$(touch $ran-shell) %{_bind
 EOF
 )
 home=$(cat <<EOF
-https://example.org/d'a"s;\$(touch $ran-url)%{_bindir}%(touch $ran-url-rpm)[x]\\é
+https://example.org/d'a"s;\$(touch\${IFS}$ran-url)%{_bindir}%(touch\${IFS}$ran-url-rpm)[x]\\é
 EOF
 )
 # Into CMake's own language, by its rules: a backslash, a quote and a dollar escaped.

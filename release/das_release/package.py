@@ -5,7 +5,6 @@ import hashlib
 import json
 import os
 import shutil
-import sys
 
 from . import cyclonedx, provenance, release as releases, source
 from .kinds import kind
@@ -71,8 +70,9 @@ def make(release_json, config, cmake):
     print("-- the commit it names: %s" % (commit or "none"), flush=True)
     sums = {name: sha256(os.path.join(packages, name)) for name in record["files"] if name != record["provenance"]}
     records = [build.record for build in sorted(builds, key=lambda build: build.name)]
+    # The programs that wrote the packages. Python, which runs this tool, is not named: which one
+    # runs it follows the builder's PATH, which the packages do not.
     programs = [shutil.which(program) for program in ("tar", "gzip", "buildah", "dpkg-deb", "rpmbuild", "zip")]
-    programs.append(sys.executable)
     provenance.write(os.path.join(packages, record["provenance"]), record, sums, commit, epoch, records,
                      [program for program in programs if program])
     sums[record["provenance"]] = sha256(os.path.join(packages, record["provenance"]))
