@@ -1,13 +1,12 @@
 """Text into another language, by that language's rules: each function takes the text as it is
 and gives it as the language must read it to get the same text back."""
-import shlex
-
 from .jsonout import quote as json  # noqa: F401  (JSON's, with the writer that uses it)
 
 
 def shell(word):
-    """One word of a POSIX shell (a PKGBUILD's too): nothing in it expands or splits."""
-    return shlex.quote(word)
+    """One word of a POSIX shell (a PKGBUILD's too): nothing in it expands or splits. Always
+    between single quotes (one as '\\''), so that every value of a file reads alike."""
+    return "'" + word.replace("'", "'\\''") + "'"
 
 
 def rpm(text):
