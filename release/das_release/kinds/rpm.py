@@ -7,7 +7,7 @@ import shutil
 
 from .. import changelog, quote, stage
 
-SPEC = """\
+BUILD_FILE = """\
 Name:           {name}
 Version:        {version}
 Release:        1
@@ -62,7 +62,7 @@ def make(build, out):
     # What das carries of other packages' code, as Fedora says it: bundled(name) = upstream version.
     bundled = sorted("bundled(%s) = %s" % (library["name"], library["version"]) for library in build.record["embedded"])
     summary = release["summary"]
-    spec = SPEC.format(
+    text = BUILD_FILE.format(
         name=quote.rpm_tag(release["name"]), version=quote.rpm_tag(release["version"]),
         # RPM's summary begins with a capital.
         summary=quote.rpm_tag(summary[:1].upper() + summary[1:]), licence=quote.rpm_tag(release["licence"]),
@@ -74,7 +74,7 @@ def make(build, out):
         staged=quote.rpm(quote.shell(staged + "/.")), files=quote.rpm(files),
         changelog=quote.rpm(changelog.rpm(os.path.join(build.source, "docs", "changelog"))))
     with open(os.path.join(work, "das.rpm-build"), "w", encoding="utf-8") as file:
-        file.write(spec)
+        file.write(text)
     machine = build.row["rpm"]
     stage.run(["rpmbuild", "-bb", "--quiet", "--target", machine, "--define", "_topdir " + quote.rpm(os.path.join(work, "top")),
                os.path.join(work, "das.rpm-build")])
