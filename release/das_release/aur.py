@@ -6,12 +6,12 @@ All it needs is checked before anything is written, a failed run leaves the AUR'
 found it, and each step says what it does and, when it fails, why, in the words of the tool that
 failed. It needs no home directory: gpg reads the key in a home of its own."""
 import getpass
-import hashlib
 import os
 import shutil
 import subprocess
 
 from . import quote, release as releases
+from .stage import sha256
 
 PKGBUILD = """\
 # Maintainer: {maintainer_comment}
@@ -100,14 +100,13 @@ def write(release_json, aur):
     fingerprint = next((line.split(":")[9] for line in said.stdout.splitlines() if line.startswith("fpr:")), "")
     if not fingerprint:
         fail(key + ": no OpenPGP key in it")
-    with open(os.path.join(packages, record["source"]), "rb") as file:
-        sha256 = hashlib.sha256(file.read()).hexdigest()
+    digest = sha256(os.path.join(packages, record["source"]))
     # Arch Linux's names for the machines of the builds, each once.
     architectures = list(dict.fromkeys(row["arch"] for row in releases.table_of(record).builds if row["arch"]))
     print("-- Writing the PKGBUILD, for %s and the key %s" % (record["source"], fingerprint), flush=True)
     os.makedirs(os.path.join(aside, "keys", "pgp"))
     with open(os.path.join(aside, "PKGBUILD"), "w", encoding="utf-8") as file:
-        file.write(pkgbuild(record, architectures, sha256, fingerprint))
+        file.write(pkgbuild(record, architectures, digest, fingerprint))
     shutil.copyfile(key, os.path.join(aside, "keys", "pgp", fingerprint + ".asc"))
     print("-- makepkg --printsrcinfo: writing the .SRCINFO, as makepkg reads the PKGBUILD (it takes a while)", flush=True)
     with open(os.path.join(aside, ".SRCINFO"), "w", encoding="utf-8") as srcinfo:

@@ -22,6 +22,7 @@ import re
 import subprocess
 
 from . import jsonout
+from .stage import said
 
 GCC = "gcc-[0-9]+|gcc-[0-9]+-cross|gcc-[0-9]+-cross-ports|gcc-mingw-w64"
 GCC_LICENCE = "GPL-3.0-or-later WITH GCC-exception-3.1"
@@ -50,8 +51,7 @@ def _unique(items):
 
 
 def _said(command):
-    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=ENV,
-                          universal_newlines=True).stdout
+    return said(command, env=ENV)
 
 
 def distribution(os_release):

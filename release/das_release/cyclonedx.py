@@ -4,12 +4,12 @@ with the package's SHA-256, each library whose code a das in the package carries
 licence and the source package of its code, and the toolchain that built it. Nothing in it varies
 but with its inputs: its one time is the release's, and its serial number is derived from the
 package's checksum."""
-import hashlib
 import os
 import time
 import uuid
 
 from . import jsonout
+from .stage import sha256
 
 
 def purl_escape(value):
@@ -33,14 +33,6 @@ def licences(licence):
 
 def properties(*pairs):
     return [{"name": name, "value": value} for name, value in pairs]
-
-
-def sha256(path):
-    digest = hashlib.sha256()
-    with open(path, "rb") as file:
-        for block in iter(lambda: file.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
 
 
 def bill(release, package, records, epoch):

@@ -1,12 +1,12 @@
 """The package build's last step: from each build's staged install, every package its row names,
 each with its bill of materials; the image of the builds that go into it; the source tarball; then
 the provenance and SHA256SUMS over all of them."""
-import hashlib
 import json
 import os
 import shutil
 
 from . import cyclonedx, provenance, release as releases, source
+from .stage import sha256
 from .kinds import kind
 
 
@@ -25,10 +25,6 @@ class Build:
         with open(self.built_from, encoding="utf-8") as file:
             self.record = json.load(file)
         self.about = record["about"] + (" " + record["about_static"] if self.static else "")
-
-
-def sha256(path):
-    return cyclonedx.sha256(path)
 
 
 def make(release_json, config, cmake):

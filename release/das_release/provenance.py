@@ -9,16 +9,15 @@ and of the programs that packaged them, each at its version and, where this mach
 give it, with the SHA-256 of its .deb. Nothing in it names a time, a path or a user."""
 import os
 import re
-import subprocess
 
 from . import cyclonedx, jsonout
+from .stage import said
 
 ENV = dict(os.environ, LC_ALL="C")
 
 
 def _said(command):
-    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=ENV,
-                          universal_newlines=True)
+    return said(command, env=ENV)
 
 
 def statement(release, subjects, commit, epoch, records, programs):
@@ -35,18 +34,18 @@ def statement(release, subjects, commit, epoch, records, programs):
         # Where /bin is /usr/bin, the package database may know a program by either path.
         real = os.path.realpath(program)
         other = re.sub(r"^/usr/(s?bin)/", r"/\1/", real)
-        owner = re.match(r"^([^:, ]+(:[a-z0-9]+)?): ", _said(["dpkg-query", "-S", real, other]).stdout)
+        owner = re.match(r"^([^:, ]+(:[a-z0-9]+)?): ", _said(["dpkg-query", "-S", real, other]))
         if not owner:
             continue  # a program of no package: not the Debian toolchain
-        package = _said(["dpkg-query", "-W", "-f=${Package}:${Architecture}=${Version}", owner.group(1)]).stdout
-        sources[package] = _said(["dpkg-query", "-W", "-f=${source:Package} ${source:Version}", owner.group(1)]).stdout
+        package = _said(["dpkg-query", "-W", "-f=${Package}:${Architecture}=${Version}", owner.group(1)])
+        sources[package] = _said(["dpkg-query", "-W", "-f=${source:Package} ${source:Version}", owner.group(1)])
         packages.append(package)
     packages = sorted(set(packages))
 
     # The digests of their .debs, from one look at the package lists.
     digests = {}
     if packages:
-        for entry in _said(["apt-cache", "show"] + packages).stdout.split("\n\n"):
+        for entry in _said(["apt-cache", "show"] + packages).split("\n\n"):
             fields = {}
             for field in ("Package", "Architecture", "Version", "SHA256"):
                 found = re.search(r"^%s: ([^\n]+)$" % field, entry, re.M)

@@ -17,9 +17,12 @@ or without a repository of its own) passes its .commit on only where every membe
 it lists, so that the tarball made from the tarball is the same."""
 import hashlib
 import os
+import shutil
 import stat
 import subprocess
 import tempfile
+
+from .stage import sha256
 
 PARTS = ["CMakeLists.txt", "CMakePresets.json", "LICENSE", "README.md", "bench", "cmake", "docs", "release",
          "src", "tests"]
@@ -85,7 +88,7 @@ def _committed(tree, commit):
 
 def members(tree):
     """The members, their names sorted, and whether the tree is a git checkout."""
-    if os.path.exists(os.path.join(tree, ".git")) and _which("git"):
+    if os.path.exists(os.path.join(tree, ".git")) and shutil.which("git"):
         said = _git(tree, "ls-files", "-s", "-z", "--", *PARTS).stdout.decode("utf-8", "surrogateescape")
         names = []
         for entry in filter(None, said.split("\0")):
@@ -113,19 +116,13 @@ def members(tree):
     return sorted(names), False
 
 
-def _which(program):
-    from shutil import which
-    return which(program)
-
-
 def sums(tree, names):
     lines = []
     for name in names:
         path = os.path.join(tree, name)
         if not os.path.exists(path):
             raise Refused("%s: a link to nothing" % path)
-        with open(path, "rb") as file:
-            lines.append("%s  %s\n" % (hashlib.sha256(file.read()).hexdigest(), name))
+        lines.append("%s  %s\n" % (sha256(path), name))
     return "".join(lines)
 
 

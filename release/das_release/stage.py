@@ -1,4 +1,5 @@
 """What every package is made from: a build's staged install, and the programs that make them."""
+import hashlib
 import os
 import subprocess
 
@@ -10,6 +11,20 @@ def run(command, **options):
         raise SystemExit("%s: status %d\n%s%s" % (" ".join(command), done.returncode,
                                                    done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")))
     return done.stdout.decode(errors="replace")
+
+
+def said(command, **options):
+    """What a program says on its standard output, whatever its status; its errors unheard."""
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, universal_newlines=True,
+                          **options).stdout
+
+
+def sha256(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as file:
+        for block in iter(lambda: file.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
 
 
 def normalise(root, epoch, entries=None):

@@ -8,7 +8,6 @@ bytes."""
 import json
 import os
 import shutil
-import subprocess
 import tarfile
 
 from .. import jsonout, stage
