@@ -1,17 +1,16 @@
-"""das's container image: one OCI image archive for every build whose row says image, each a
-platform of it. For each of those machines an image of one layer that holds the static das of its
-tarball and nothing else, run as nobody with das as its entry point, and one index over them all,
-named das:VERSION; and for Docker's classic image store, a manifest.json that names the first
-machine's image. buildah makes them in a store of its own; every time in them is the release's, and
-the archive is written in name order with root as the owner, so that the same source gives the same
-bytes."""
+"""das's container image: one OCI image archive for every build whose row says image (and so
+tarball, whose das it takes), each a platform of it. For each of those machines an image of one
+layer that holds the static das of its tarball and nothing else, run as nobody with das as its
+entry point, and one index over them all, named das:VERSION; and for Docker's classic image store,
+a manifest.json that names the first machine's image. buildah makes them in a store of its own;
+every time in them is the release's, and the archive is written in name order with root as the
+owner, so that the same source gives the same bytes."""
 import json
 import os
 import shutil
 import tarfile
 
 from .. import jsonout, stage
-from . import tarball
 
 
 def file_name(row, version):
@@ -27,7 +26,7 @@ def make_all(release, builds, out, work, epoch):
     version = release["version"]
     stage.run(buildah + ["manifest", "create", "das-index"])
     for build in builds:
-        name = tarball.file_name(build.row, version)
+        name = release["builds"][build.name]["packages"]["tarball"]
         # linux/arm/v7: the architecture arm, its variant v7.
         system, architecture, *variant = build.row["image"].split("/")
         extracted = os.path.join(work, build.name)
