@@ -22,7 +22,7 @@ import re
 import subprocess
 
 from . import jsonout
-from .stage import said
+from .stage import C_LOCALE, said
 
 GCC = "gcc-[0-9]+|gcc-[0-9]+-cross|gcc-[0-9]+-cross-ports|gcc-mingw-w64"
 GCC_LICENCE = "GPL-3.0-or-later WITH GCC-exception-3.1"
@@ -43,15 +43,10 @@ UPSTREAMS = [
     ("mingw-w64", r"lib[a-z0-9_]+\.a", "mingw-w64", MINGW_LICENCE, "", "mingw-w64"),
 ]
 FIELDS = ("binary", "binary_version", "architecture", "source", "source_version", "built_using")
-ENV = dict(os.environ, LC_ALL="C")
 
 
 def _unique(items):
     return list(dict.fromkeys(items))
-
-
-def _said(command):
-    return said(command, env=ENV)
 
 
 def distribution(os_release):
@@ -78,7 +73,7 @@ def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release=
     headers = _unique(headers)
     parts = []
     for query in ("-print-prog-name=cc1plus", "-print-prog-name=collect2", "-print-file-name=liblto_plugin.so"):
-        part = _said([compiler, query]).strip()
+        part = said([compiler, query]).strip()
         if os.path.isabs(part) and os.path.exists(part):
             parts.append(part)
 
@@ -91,7 +86,7 @@ def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release=
         candidates[file] = [real[file], os.path.normpath(file)]
     paths = _unique(path for file in files for path in candidates[file])
     owner = {}
-    for line in _said(["dpkg-query", "--search"] + paths).splitlines():
+    for line in said(["dpkg-query", "--search"] + paths).splitlines():
         found = re.match(r"^([^ ,:]+(:[a-z0-9]+)?)[^ ]*: (/.*)$", line)
         if found:
             owner[found.group(3)] = found.group(1)
@@ -108,17 +103,17 @@ def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release=
             raise SystemExit("%s: no package of this machine holds it, so what das took from it cannot be named"
                              % archive)
     packages = _unique(package[file] for file in files if file in package)
-    said = {}
+    known = {}
     if packages:
         shown = subprocess.run(
             ["dpkg-query", "--show", "--showformat=${binary:Package}\t${Package}\t${Version}\t${Architecture}\t"
              "${source:Package}\t${source:Version}\t${Built-Using}\n"] + packages,
-            stdout=subprocess.PIPE, env=ENV, universal_newlines=True)
+            stdout=subprocess.PIPE, env=C_LOCALE, universal_newlines=True)
         if shown.returncode:
             raise SystemExit("dpkg-query --show %s: %d" % (" ".join(packages), shown.returncode))
         for line in shown.stdout.replace(";", "").splitlines():
             values = line.split("\t")
-            said[values[0]] = dict(zip(FIELDS, values[1:] + [""] * len(FIELDS)))
+            known[values[0]] = dict(zip(FIELDS, values[1:] + [""] * len(FIELDS)))
 
     distribution_id, distribution_name = distribution(os_release)
     document = {"platform": platform, "distribution_id": distribution_id, "distribution": distribution_name,
@@ -127,7 +122,7 @@ def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release=
     # Embedded: for each package whose archives gave members, what each of those archives is upstream.
     entries, archives = [], []
     for archive in members:
-        fields = said.get(package[archive], dict.fromkeys(FIELDS, ""))
+        fields = known.get(package[archive], dict.fromkeys(FIELDS, ""))
         archive_name = os.path.basename(archive)
         for source_regex, archive_regex, name, licence, cpe, origin_regex in UPSTREAMS:
             if re.fullmatch("(%s)" % source_regex, fields["source"]) and re.fullmatch(archive_regex, archive_name):
@@ -164,7 +159,7 @@ def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release=
         file_name = os.path.basename(real[file])
         if file in package:
             key = package[file]
-            tool.setdefault(key, dict(said.get(key, dict.fromkeys(FIELDS, ""))))
+            tool.setdefault(key, dict(known.get(key, dict.fromkeys(FIELDS, ""))))
         else:
             key = real[file]
             tool.setdefault(key, dict(dict.fromkeys(FIELDS, ""), binary=file_name, path=real[file]))
@@ -175,7 +170,7 @@ def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release=
             entry["role"] = ("compiler: " if file == compiler else "linker: " if file == linker
                              else "build system: ") + file_name
             if file not in package:
-                versions = re.findall(r"[0-9]+(?:\.[0-9]+)+", _said([real[file], "--version"]))
+                versions = re.findall(r"[0-9]+(?:\.[0-9]+)+", said([real[file], "--version"]))
                 entry["binary_version"] = versions[0] if versions else ""
         elif file in headers:
             entry["headers"] = entry.get("headers", 0) + 1

@@ -13,13 +13,6 @@ import re
 from . import cyclonedx, jsonout
 from .stage import said
 
-ENV = dict(os.environ, LC_ALL="C")
-
-
-def _said(command):
-    return said(command, env=ENV)
-
-
 def statement(release, subjects, commit, epoch, records, programs):
     """subjects: {name: SHA-256}, the source tarball among them; records: the builds' built-from
     records; programs: the paths of the programs that packaged them."""
@@ -34,18 +27,18 @@ def statement(release, subjects, commit, epoch, records, programs):
         # Where /bin is /usr/bin, the package database may know a program by either path.
         real = os.path.realpath(program)
         other = re.sub(r"^/usr/(s?bin)/", r"/\1/", real)
-        owner = re.match(r"^([^:, ]+(:[a-z0-9]+)?): ", _said(["dpkg-query", "-S", real, other]))
+        owner = re.match(r"^([^:, ]+(:[a-z0-9]+)?): ", said(["dpkg-query", "-S", real, other]))
         if not owner:
             continue  # a program of no package: not the Debian toolchain
-        package = _said(["dpkg-query", "-W", "-f=${Package}:${Architecture}=${Version}", owner.group(1)])
-        sources[package] = _said(["dpkg-query", "-W", "-f=${source:Package} ${source:Version}", owner.group(1)])
+        package = said(["dpkg-query", "-W", "-f=${Package}:${Architecture}=${Version}", owner.group(1)])
+        sources[package] = said(["dpkg-query", "-W", "-f=${source:Package} ${source:Version}", owner.group(1)])
         packages.append(package)
     packages = sorted(set(packages))
 
     # The digests of their .debs, from one look at the package lists.
     digests = {}
     if packages:
-        for entry in _said(["apt-cache", "show"] + packages).split("\n\n"):
+        for entry in said(["apt-cache", "show"] + packages).split("\n\n"):
             fields = {}
             for field in ("Package", "Architecture", "Version", "SHA256"):
                 found = re.search(r"^%s: ([^\n]+)$" % field, entry, re.M)

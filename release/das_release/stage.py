@@ -13,10 +13,15 @@ def run(command, **options):
     return done.stdout.decode(errors="replace")
 
 
-def said(command, **options):
-    """What a program says on its standard output, whatever its status; its errors unheard."""
+# What the tools say is read in C's locale, whatever the builder's.
+C_LOCALE = dict(os.environ, LC_ALL="C")
+
+
+def said(command):
+    """What a program says on its standard output, in C's locale, whatever its status; its errors
+    unheard."""
     return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, universal_newlines=True,
-                          **options).stdout
+                          env=C_LOCALE).stdout
 
 
 def sha256(path):
