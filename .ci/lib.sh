@@ -10,9 +10,14 @@ install_missing() {
   for package in $(release/das-release debian packages); do
     has_package "$package" || missing+=("$package")
   done
+  # A C library that a build makes from Debian's source needs apt to know that source.
+  for package in $(builds_where "" "" libc_from_source | sort -u); do
+    [ "$package" = - ] || release/das-release debian fetch-source "$package" 2>/dev/null || missing+=("the source of $package")
+  done
   if ((${#missing[@]})); then
     echo "missing for a package build: ${missing[*]}"
     shown "release/das-release debian architectures | xargs -r -n 1 dpkg --add-architecture"
+    shown "release/das-release debian sources >/etc/apt/sources.list.d/das-sources.sources"
     DEBIAN_FRONTEND=noninteractive shown "apt-get update && apt-get install -y --no-install-recommends \$(release/das-release debian packages)"
   fi
   # Every build of the table, tested here under its runner, needs what its row says.

@@ -19,6 +19,19 @@ installed() {
     grep -qxF "$1 $2 $3 $4 $5"
 }
 
+# Whether apt's source index, which the archive signs, has the source package $1 at version $2,
+# with a .dsc of SHA-256 $3 where that is given: a library that a build made from Debian's source.
+published_source() {
+  apt-cache showsrc --only-source "$1" | awk -v RS= -v version="Version: $2" -v digest="${3:+ $3 }" -v dsc=" $1_${2#*:}.dsc" '
+    { n = split($0, line, "\n"); has = 0; signed = digest == ""
+      for (i = 1; i <= n; i++) {
+        if (line[i] == version) has = 1
+        if (digest != "" && index(line[i], digest) == 1 && substr(line[i], length(line[i]) - length(dsc) + 1) == dsc) signed = 1
+      }
+      if (has && signed) found = 1 }
+    END { exit !found }'
+}
+
 while IFS=$'\t' read -r -u 3 -a entry; do
   kind=${entry[0]} name=${entry[1]}
   package=$packages/$name
@@ -27,12 +40,19 @@ while IFS=$'\t' read -r -u 3 -a entry; do
   test "$(jq -r '.metadata.component | [.name, .version, (.hashes[] | select(.alg == "SHA-256").content),
                                         (.externalReferences[] | select(.type == "distribution").url)] | join(" ")' "$sbom")" = \
     "das $version $(sha256sum "$package" | cut -c1-64) $name"
-  # Every Debian package it names, embedded or in the toolchain, is this machine's, at that version.
-  while read -r binary binary_version architecture source source_version; do
-    installed "$binary" "$binary_version" "$architecture" "$source" "$source_version" ||
-      { echo "$name.cdx.json: $binary $binary_version ($architecture, from $source $source_version) is not this machine's"; exit 1; }
+  # Every Debian package it names, embedded or in the toolchain, is this machine's, at that version;
+  # a source package built here is the archive's, its .dsc the one the archive lists.
+  while read -r binary binary_version architecture source source_version digest; do
+    if [ "$architecture" = source ]; then
+      published_source "$source" "$source_version" "$digest" ||
+        { echo "$name.cdx.json: the source package $source $source_version (.dsc ${digest:-of no digest}) is not the archive's"; exit 1; }
+    else
+      installed "$binary" "$binary_version" "$architecture" "$source" "$source_version" ||
+        { echo "$name.cdx.json: $binary $binary_version ($architecture, from $source $source_version) is not this machine's"; exit 1; }
+    fi
   done < <(jq -r '(.components[], .metadata.tools.components[]) | select(any(.properties[]; .name == "debian:package")) |
-               [.properties[] | select(.name == "debian:package"), select(.name == "debian:source") | .value] | join(" ")' "$sbom")
+               [(.properties[] | select(.name == "debian:package"), select(.name == "debian:source") | .value),
+                (.hashes // [] | .[] | select(.alg == "SHA-256").content)] | join(" ")' "$sbom")
   # A library is named by the source package of its code, which security trackers know, never by a
   # cross package that only repackages it.
   if jq -r '.components[].purl' "$sbom" | grep -e '-cross'; then

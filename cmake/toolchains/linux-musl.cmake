@@ -1,6 +1,7 @@
 # das linked statically against musl as a position-independent executable: the smallest, fastest
 # start-up. The row of cmake/builds.json of the build named DAS_BUILD names the processor, the
-# compiler, musl's directories and the program that runs it here, if any.
+# compiler, musl's directories (or that the build makes musl) and the program that runs it here, if
+# any.
 #
 #   cmake -B build/musl -DDAS_BUILD=musl -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-musl.cmake
 #
@@ -16,9 +17,22 @@ if(row_runner)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${DAS_QEMU})
   endif()
 endif()
-set(for PACKAGE ${row_libc_package} FOR "The ${CMAKE_SYSTEM_PROCESSOR} musl build")
-das_need(DAS_MUSL_INCLUDE_DIR FILE stdio.h PATHS /usr/include/${row_musl} /usr/lib/musl/include ${for})
-das_need(DAS_MUSL_LIB_DIR FILE rcrt1.o PATHS /usr/lib/${row_musl} /usr/lib/musl/lib ${for})
+if(row_libc_from_source)
+  # Debian builds no musl for this machine: the build makes it from Debian's source, into the build
+  # tree, before das (cmake/libc.cmake). Until then there is no C library to link a probe with, so
+  # configuration's probes only compile.
+  if(NOT DAS_LIBC_PREFIX)
+    set(DAS_LIBC_PREFIX ${CMAKE_BINARY_DIR}/libc)
+  endif()
+  list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DAS_LIBC_PREFIX)
+  set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+  set(DAS_MUSL_INCLUDE_DIR ${DAS_LIBC_PREFIX}/include)
+  set(DAS_MUSL_LIB_DIR ${DAS_LIBC_PREFIX}/lib)
+else()
+  set(for PACKAGE ${row_libc_package} FOR "The ${CMAKE_SYSTEM_PROCESSOR} musl build")
+  das_need(DAS_MUSL_INCLUDE_DIR FILE stdio.h PATHS /usr/include/${row_musl} /usr/lib/musl/include ${for})
+  das_need(DAS_MUSL_LIB_DIR FILE rcrt1.o PATHS /usr/lib/${row_musl} /usr/lib/musl/lib ${for})
+endif()
 
 function(gcc_says variable)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE out

@@ -9,20 +9,25 @@ bills of materials and the provenance read:
              origin_version (the source package of its code), archives (those das took code from)
   toolchain  a package, or a file of no package, each: binary (the package, or the file's name),
              binary_version (or what the file's --version says), architecture, source,
-             source_version, role (what it did), path (a file of no package's)
+             source_version, role (what it did), path (a file of no package's); and sha256, the
+             .dsc's, for a source package built here
 
 A static das carries code of every library archive the linker took a member from (the C library,
 libgcc, MinGW-w64's runtime): each is named by the package that holds it, that package's source
 package, the source package the code really comes from (a cross package, such as
 libc6-dev-arm64-cross from cross-toolchain-base, only repackages glibc: its own Built-Using says
 which glibc), and what it is upstream. The start files every program has are not counted. Every
-archive das takes code from must belong to a package."""
+archive das takes code from must belong to a package, or to a C library that the build made from a
+Debian source package, where Debian has none for the machine: that library's files are named by
+the source package (binary and source alike, of architecture "source", as Debian names a source
+package)."""
+import glob
 import os
 import re
 import subprocess
 
-from . import jsonout
-from .stage import C_LOCALE, said
+from . import debsource, jsonout
+from .stage import C_LOCALE, said, sha256
 
 GCC = "gcc-[0-9]+|gcc-[0-9]+-cross|gcc-[0-9]+-cross-ports|gcc-mingw-w64"
 GCC_LICENCE = "GPL-3.0-or-later WITH GCC-exception-3.1"
@@ -60,7 +65,22 @@ def distribution(os_release):
     return parts[0], "-".join(parts)
 
 
-def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release="/etc/os-release"):
+def built_here(prefix, source_package):
+    """The package-like fields of a library installed into prefix, built here from the Debian source
+    package whose .dsc is in the directory source_package."""
+    dscs = glob.glob(os.path.join(source_package, "*.dsc"))
+    if len(dscs) != 1:
+        raise SystemExit("%s: no single .dsc here, to say what %s was built from" % (source_package, prefix))
+    with open(dscs[0], encoding="utf-8") as file:
+        fields = debsource.control(file.read())
+    name, version = fields["Source"], fields["Version"]
+    return {"binary": name, "binary_version": version, "architecture": "source", "source": name,
+            "source_version": version, "built_using": "", "sha256": sha256(dscs[0]),
+            "dsc": os.path.basename(dscs[0])}
+
+
+def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release="/etc/os-release",
+           prefix=None, source_package=None):
     with open(link_map, encoding="utf-8", errors="surrogateescape") as file:
         text = "\n" + file.read()
     members = _unique(m[1:-1] for m in re.findall(r"\n/[^\n(]*\.a\(", text))
@@ -96,14 +116,22 @@ def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release=
             if candidate in owner:
                 package[file] = owner[candidate]
                 break
+    known = {}
+    if prefix:
+        here = built_here(prefix, source_package)
+        key = "%s:source" % here["binary"]
+        known[key] = here
+        top = os.path.realpath(prefix) + os.sep
+        for file in files:
+            if real[file].startswith(top):
+                package[file] = key
     # A header of no package is the project's own, or of a compiler installed by hand: not named.
     headers = [header for header in headers if header in package]
     for archive in members:
         if archive not in package:
             raise SystemExit("%s: no package of this machine holds it, so what das took from it cannot be named"
                              % archive)
-    packages = _unique(package[file] for file in files if file in package)
-    known = {}
+    packages = _unique(package[file] for file in files if file in package and package[file] not in known)
     if packages:
         shown = subprocess.run(
             ["dpkg-query", "--show", "--showformat=${binary:Package}\t${Package}\t${Version}\t${Architecture}\t"
@@ -184,6 +212,8 @@ def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release=
             roles = []
             if entry.get("parts"):
                 roles.append("compiler's programs: " + " ".join(entry["parts"]))
+            if entry.get("dsc"):
+                roles.append("built here from " + entry["dsc"])
             if entry.get("read"):
                 roles.append("link inputs: " + " ".join(entry["read"]))
             if "headers" in entry:
@@ -191,6 +221,8 @@ def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release=
             entry["role"] = "; ".join(roles)
         document["toolchain"].append({field: entry.get(field, "") for field in (
             "binary", "binary_version", "architecture", "source", "source_version", "role", "path")})
+        if entry.get("sha256"):
+            document["toolchain"][-1]["sha256"] = entry["sha256"]
     return document
 
 

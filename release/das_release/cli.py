@@ -5,7 +5,7 @@ import platform
 import subprocess
 import sys
 
-from . import builtfrom, changelog, cyclonedx, jsonout, pages, release, source, table
+from . import builtfrom, changelog, debsource, cyclonedx, jsonout, pages, release, source, table
 
 
 def configure(arguments):
@@ -41,6 +41,14 @@ def presets(arguments):
 
 
 def debian(arguments):
+    if arguments.what == "sources":
+        sys.stdout.write(debsource.sources())
+        return
+    if arguments.what == "fetch-source":
+        if not arguments.package:
+            raise SystemExit("debian fetch-source: name the binary package whose source to fetch")
+        debsource.fetch(arguments.package, arguments.into)
+        return
     host = subprocess.run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE, universal_newlines=True,
                           check=True).stdout.strip()
     architectures, packages = table.debian_needs(table.Table(), host, platform.machine(), arguments.what == "tested")
@@ -56,7 +64,8 @@ def make_source(arguments):
 def built_from(arguments):
     builtfrom.write(arguments.out, link_map=arguments.map, compiler=arguments.compiler, linker=arguments.linker,
                     cmake=arguments.cmake, platform=arguments.platform, depfiles=arguments.depfile,
-                    os_release=arguments.os_release)
+                    os_release=arguments.os_release, prefix=arguments.built_here,
+                    source_package=arguments.source_package)
 
 
 def bill(arguments):
@@ -108,8 +117,12 @@ def main(argv=None):
     command.set_defaults(run=presets)
 
     command = commands.add_parser("debian", help="what a package build needs from Debian, a line each: the "
-                                  "architectures to add, the packages; or what every build needs to be tested here")
-    command.add_argument("what", choices=("architectures", "packages", "tested"))
+                                  "architectures to add, the packages; or what every build needs to be tested here; "
+                                  "the source lines apt needs (a deb822 file); or fetch a binary package's source "
+                                  "(only check that apt can, without --into)")
+    command.add_argument("what", choices=("architectures", "packages", "tested", "sources", "fetch-source"))
+    command.add_argument("package", nargs="?", help="fetch-source: the binary package")
+    command.add_argument("--into", type=here, help="fetch-source: the directory to fetch it into")
     command.set_defaults(run=debian)
 
     command = commands.add_parser("source", help="write the source tarball of a tree; print the commit it names")
@@ -125,6 +138,10 @@ def main(argv=None):
         command.add_argument("--" + option, required=True)
     command.add_argument("--depfile", action="append", default=[])
     command.add_argument("--os-release", default="/etc/os-release")
+    command.add_argument("--built-here", type=here, metavar="PREFIX", help="where a C library built here from a "
+                         "Debian source package is installed")
+    command.add_argument("--source-package", type=here, metavar="DIR", help="the directory of that source "
+                         "package's .dsc")
     command.set_defaults(run=built_from)
 
     command = commands.add_parser("bill", help="write a package's bill of materials")

@@ -66,6 +66,9 @@ def bill(release, package, records, epoch):
             application = {"type": "application", "name": tool["binary"], "description": tool["role"]}
             if tool["binary_version"]:
                 application["version"] = tool["binary_version"]
+            if tool.get("sha256"):
+                # A source package built here: its .dsc.
+                application["hashes"] = [{"alg": "SHA-256", "content": tool["sha256"]}]
             if tool["source"]:
                 # Of a package.
                 application["purl"] = purl(record, tool["binary"], tool["binary_version"], tool["architecture"])

@@ -6,7 +6,8 @@ page of das's documentation), the preset, the source tarball's digest and, where
 one of das's commits, that commit in das's repository, and SOURCE_DATE_EPOCH. The resolved
 dependencies are the Debian packages of the toolchain that each build read (its built-from record)
 and of the programs that packaged them, each at its version and, where this machine's package lists
-give it, with the SHA-256 of its .deb. Nothing in it names a time, a path or a user."""
+give it, with the SHA-256 of its .deb; a source package that a build made a library of, with the
+SHA-256 of its .dsc. Nothing in it names a time, a path or a user."""
 import os
 import re
 
@@ -16,13 +17,15 @@ from .stage import said
 def statement(release, subjects, commit, epoch, records, programs):
     """subjects: {name: SHA-256}, the source tarball among them; records: the builds' built-from
     records; programs: the paths of the programs that packaged them."""
-    sources, packages = {}, []
+    sources, packages, digests = {}, [], {}
     for record in records:
         for tool in record["toolchain"]:
             if tool["source"]:
                 package = "%s:%s=%s" % (tool["binary"], tool["architecture"], tool["binary_version"])
                 packages.append(package)
                 sources[package] = "%s %s" % (tool["source"], tool["source_version"])
+                if tool.get("sha256"):
+                    digests[package] = tool["sha256"]  # a source package built here: its .dsc's
     for program in programs:
         # Where /bin is /usr/bin, the package database may know a program by either path.
         real = os.path.realpath(program)
@@ -36,9 +39,9 @@ def statement(release, subjects, commit, epoch, records, programs):
     packages = sorted(set(packages))
 
     # The digests of their .debs, from one look at the package lists.
-    digests = {}
-    if packages:
-        for entry in said(["apt-cache", "show"] + packages).split("\n\n"):
+    debs = [package for package in packages if package not in digests]
+    if debs:
+        for entry in said(["apt-cache", "show"] + debs).split("\n\n"):
             fields = {}
             for field in ("Package", "Architecture", "Version", "SHA256"):
                 found = re.search(r"^%s: ([^\n]+)$" % field, entry, re.M)

@@ -56,6 +56,8 @@ def compiler_package(build, machine=None):
 # The package build's own tools: CMake and a compiler for das of this machine, Python 3 for this
 # tool, GNU tar, zip, rpmbuild and buildah (dpkg-deb and gzip are on every Debian machine).
 TOOLS = ["cmake", "make", "g++", "python3", "tar", "zip", "rpm", "buildah"]
+# What unpacks a source package that a build fetches (dpkg-source); make builds it.
+SOURCE_TOOL = "dpkg-dev"
 
 
 def debian_needs(table, host_architecture, machine=None, tested=False):
@@ -67,6 +69,8 @@ def debian_needs(table, host_architecture, machine=None, tested=False):
         packages.add(compiler_package(build, machine))
         if tested:
             packages.update(build["runner_packages"])
+        if build["libc_from_source"]:
+            packages.add(SOURCE_TOOL)
         if build["libc_package"]:
             packages.add(build["libc_package"])
             if build["debian"] != host_architecture:

@@ -1,0 +1,37 @@
+# Configure time, a build whose row names a libc_from_source: Debian builds musl for other
+# machines but not for this one, so the build makes it, once per build tree, before das. apt fetches
+# the source package of this machine's musl-dev, at that version, and checks it against the
+# archive's signed index; dpkg-source unpacks it; Debian's cross compiler for the machine builds it
+# into DAS_LIBC_PREFIX, with the headers and libraries that musl-dev has for the other machines.
+# Nothing is downloaded from anywhere but the archives this machine takes its packages from.
+set(libc_package ${DAS_BUILD_${DAS_BUILD}_LIBC_FROM_SOURCE})
+set(for FOR "Building musl for ${CMAKE_SYSTEM_PROCESSOR} from Debian's source")
+das_need(DAS_MAKE PROGRAM make PACKAGE make ${for})
+das_need(DAS_DPKG_SOURCE PROGRAM dpkg-source PACKAGE dpkg-dev ${for})
+das_need(DAS_APT_GET PROGRAM apt-get PACKAGE apt ${for})
+# apt must know the source package, at the version of its binary package here: a machine without
+# the source lines stops now, saying how to add them, not at the build.
+execute_process(COMMAND ${das_tool} debian fetch-source ${libc_package}
+  RESULT_VARIABLE failed ERROR_VARIABLE why ERROR_STRIP_TRAILING_WHITESPACE)
+if(failed)
+  message(FATAL_ERROR "${for} needs its source: ${why}")
+endif()
+
+include(ExternalProject)
+cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+set(DAS_LIBC_SOURCE_PACKAGE ${PROJECT_BINARY_DIR}/libc-source)
+# Configured in its own tree as ./configure, so that no path of this machine enters the library.
+ExternalProject_Add(das_libc
+  PREFIX ${PROJECT_BINARY_DIR}/libc-build
+  DOWNLOAD_DIR ${DAS_LIBC_SOURCE_PACKAGE}
+  SOURCE_DIR ${DAS_LIBC_SOURCE_PACKAGE}/source
+  INSTALL_DIR ${DAS_LIBC_PREFIX}
+  DOWNLOAD_COMMAND ${das_tool} debian fetch-source ${libc_package} --into ${DAS_LIBC_SOURCE_PACKAGE}
+  BUILD_IN_SOURCE ON
+  CONFIGURE_COMMAND ${CMAKE_COMMAND} -E env CC=${CMAKE_C_COMPILER} AR=${CMAKE_AR} RANLIB=${CMAKE_RANLIB}
+    "CFLAGS=-O2 -fstack-protector-strong"
+    ./configure --target=${DAS_BUILD_${DAS_BUILD}_MUSL} --prefix=<INSTALL_DIR> --disable-shared --disable-wrapper
+  BUILD_COMMAND ${DAS_MAKE} -j${jobs}
+  INSTALL_COMMAND ${DAS_MAKE} install
+  BUILD_BYPRODUCTS ${DAS_LIBC_PREFIX}/lib/libc.a)
+add_dependencies(das das_libc)

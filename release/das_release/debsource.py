@@ -1,0 +1,137 @@
+"""Debian's source packages, for a C library that Debian builds for other machines but not for
+this build's: the source lines apt needs to fetch them, and the fetch itself.
+
+apt fetches a source package's files and checks each against the archive's signed Sources index;
+dpkg-source checks them again against the .dsc as it unpacks them. Nothing comes from anywhere
+but the archives this machine already takes its packages from, under the same keyring."""
+import glob
+import os
+import re
+import shutil
+
+from .stage import C_LOCALE, run, said
+
+# The first line of what `sources` writes: a file of apt's that begins so is this tool's own.
+MADE = "# Made by release/das-release debian sources: the source of each archive this machine takes packages from"
+# Of a deb entry's options, those its deb-src twin must share, or apt refuses the two ("Conflicting
+# values set for option Signed-By").
+SHARED = (("Signed-By", "signed-by"), ("Trusted", "trusted"))
+
+
+def stanzas(text):
+    """A deb822 file's stanzas, each {field: value} in order; a continued value keeps its lines."""
+    found, current, field = [], {}, None
+    for line in text.splitlines():
+        if line.startswith("#"):
+            continue
+        if not line.strip():
+            if current:
+                found.append(current)
+            current, field = {}, None
+        elif line[0] in " \t" and field:
+            current[field] += "\n" + line
+        else:
+            field, _, value = line.partition(":")
+            field = field.strip()
+            current[field] = value.strip()
+    if current:
+        found.append(current)
+    return found
+
+
+def one_line_entries(text):
+    """A sources.list file's entries, each as a deb822 stanza would say it."""
+    found = []
+    for line in text.splitlines():
+        line = line.split("#", 1)[0].strip()
+        words = re.match(r"^(deb|deb-src)\s+(?:\[([^\]]*)\]\s+)?(\S+)\s+(\S+)\s*(.*)$", line)
+        if not words:
+            continue
+        entry = {"Types": words.group(1), "URIs": words.group(3), "Suites": words.group(4),
+                 "Components": words.group(5)}
+        for option in (words.group(2) or "").split():
+            name, _, value = option.partition("=")
+            for field, key in SHARED:
+                if name == key:
+                    entry[field] = value
+        found.append(entry)
+    return found
+
+
+def entries(etc="/etc/apt"):
+    """Every enabled entry of apt's sources here, but those of this tool's own file."""
+    paths = [os.path.join(etc, "sources.list")] + sorted(glob.glob(os.path.join(etc, "sources.list.d", "*")))
+    found = []
+    for path in paths:
+        if not os.path.isfile(path) or not path.endswith((".list", ".sources")):
+            continue
+        with open(path, encoding="utf-8") as file:
+            text = file.read()
+        if text.startswith(MADE):
+            continue
+        for entry in stanzas(text) if path.endswith(".sources") else one_line_entries(text):
+            if entry.get("Enabled", "yes").lower() != "no":
+                found.append(entry)
+    return found
+
+
+def sources(etc="/etc/apt"):
+    """A deb822 file: for each archive suite apt takes binary packages from, and has no source
+    line for yet, a deb-src stanza with the same keyring."""
+    present = set()
+    for entry in entries(etc):
+        if "deb-src" in entry.get("Types", "").split():
+            present.update((uri, suite) for uri in entry["URIs"].split() for suite in entry["Suites"].split())
+    out = [MADE + ", with the same keyring.\n"]
+    for entry in entries(etc):
+        if "deb" not in entry.get("Types", "").split():
+            continue
+        uris = [uri for uri in entry["URIs"].split() if any(
+            (uri, suite) not in present for suite in entry["Suites"].split())]
+        if not uris:
+            continue
+        stanza = "\nTypes: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n" % (
+            " ".join(uris), entry["Suites"], entry.get("Components", ""))
+        for field, _ in SHARED:
+            if entry.get(field):
+                stanza += "%s: %s\n" % (field, entry[field])
+        out.append(stanza)
+    return "".join(out)
+
+
+def control(text):
+    """The fields of a control file's first stanza (a .dsc's, once its signature is set aside)."""
+    text = re.sub(r"^-----BEGIN PGP SIGNED MESSAGE-----\n(Hash: [^\n]*\n)*\n", "", text)
+    found = stanzas(text)
+    return found[0] if found else {}
+
+
+def source_of(binary):
+    """The source package, and its version, that apt's candidate of the binary package comes from."""
+    fields = control(said(["apt-cache", "show", "--no-all-versions", binary]))
+    if "Version" not in fields:
+        raise SystemExit("apt knows no package %s here" % binary)
+    name, version = fields.get("Source", fields["Package"]), fields["Version"]
+    found = re.match(r"^(\S+) \((\S+)\)$", name)
+    if found:
+        name, version = found.groups()
+    return name, version
+
+
+def fetch(binary, into=None):
+    """Checks that apt can fetch the source of the binary package here; with into, fetches it there,
+    unpacked in into/source, beside its .dsc. Returns the .dsc's path (or None, only checked)."""
+    name, version = source_of(binary)
+    versions = [fields.get("Version") for fields in stanzas(said(["apt-cache", "showsrc", "--only-source", name]))]
+    if version not in versions:
+        raise SystemExit("apt has no source of %s %s (of %s) here: add the source lines of this machine's "
+                         "archives, as docs/releasing.md shows (release/das-release debian sources), then run "
+                         "apt-get update" % (name, version, binary))
+    if into is None:
+        return None
+    os.makedirs(into, exist_ok=True)
+    shutil.rmtree(os.path.join(into, "source"), ignore_errors=True)
+    run(["apt-get", "source", "--download-only", "--only-source", "%s=%s" % (name, version)], cwd=into, env=C_LOCALE)
+    dsc = os.path.join(into, "%s_%s.dsc" % (name, re.sub(r"^[0-9]+:", "", version)))
+    run(["dpkg-source", "--no-copy", "-x", dsc, os.path.join(into, "source")], env=C_LOCALE)
+    return dsc
