@@ -23,6 +23,9 @@ refused "needs qemu-aarch64, which is not here: install Debian's qemu-user" "--p
 refused "install Debian's g++-aarch64-linux-gnu" "--preset arm64" /usr/bin/aarch64-linux-gnu-gcc /usr/bin/aarch64-linux-gnu-g++
 refused "needs stdio.h, which is not here: install Debian's musl-dev" "--preset musl" /usr/include/x86_64-linux-musl
 refused "install Debian's musl-dev:arm64" "--preset arm64-musl" /usr/include/aarch64-linux-musl
+# Without apt's source lines, the build that makes its musl from Debian's source cannot fetch it.
+mapfile -t source_lines < <(grep -lE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null)
+refused "Building musl for riscv64 from Debian's source needs its source: apt has no source of musl" "--preset riscv64-musl" "${source_lines[@]}"
 refused "install Debian's g++-mingw-w64-x86-64-posix" "--preset windows" \
   /usr/bin/x86_64-w64-mingw32-gcc-posix /usr/bin/x86_64-w64-mingw32-g++-posix
 refused "needs wine, which is not here: install Debian's wine" "--preset windows" /usr/bin/wine

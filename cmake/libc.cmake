@@ -5,16 +5,16 @@
 # into DAS_LIBC_PREFIX, with the headers and libraries that musl-dev has for the other machines.
 # Nothing is downloaded from anywhere but the archives this machine takes its packages from.
 set(libc_package ${DAS_BUILD_${DAS_BUILD}_LIBC_FROM_SOURCE})
-set(for FOR "Building musl for ${CMAKE_SYSTEM_PROCESSOR} from Debian's source")
-das_need(DAS_MAKE PROGRAM make PACKAGE make ${for})
-das_need(DAS_DPKG_SOURCE PROGRAM dpkg-source PACKAGE dpkg-dev ${for})
-das_need(DAS_APT_GET PROGRAM apt-get PACKAGE apt ${for})
+set(what "Building musl for ${CMAKE_SYSTEM_PROCESSOR} from Debian's source")
+das_need(DAS_MAKE PROGRAM make PACKAGE make FOR ${what})
+das_need(DAS_DPKG_SOURCE PROGRAM dpkg-source PACKAGE dpkg-dev FOR ${what})
+das_need(DAS_APT_GET PROGRAM apt-get PACKAGE apt FOR ${what})
 # apt must know the source package, at the version of its binary package here: a machine without
 # the source lines stops now, saying how to add them, not at the build.
 execute_process(COMMAND ${das_tool} debian fetch-source ${libc_package}
   RESULT_VARIABLE failed ERROR_VARIABLE why ERROR_STRIP_TRAILING_WHITESPACE)
 if(failed)
-  message(FATAL_ERROR "${for} needs its source: ${why}")
+  message(FATAL_ERROR "${what} needs its source: ${why}")
 endif()
 
 include(ExternalProject)

@@ -1,8 +1,9 @@
 # The checks of a kind of package, the Debian package: sourced by the stages that check packages.
 
-# Stage packages: the .deb $1 of the build $2, its name, fields and files; das answers from it.
+# Stage packages: the .deb $1 of the build $2, its name, fields and files; das answers from it,
+# unpacked and installed.
 check_deb() {
-  local deb=$1 architecture unpacked size files kind
+  local deb=$1 architecture unpacked root size files kind
   architecture=$(dpkg-deb -f "$deb" Architecture)
   # Under set -e only the last command of an && list can stop the script: each check stands alone.
   test "$deb" = "$packages/das_${version}_$architecture.deb"
@@ -14,6 +15,13 @@ check_deb() {
   mkdir "$unpacked"
   dpkg -x "$deb" "$unpacked"
   answers "$unpacked/usr/bin/das"
+  # Installed by dpkg into a root of its own, with a package database of its own, das answers there.
+  root=$scratch/root-$architecture
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  : >"$root/var/lib/dpkg/status"
+  dpkg --root="$root" --add-architecture "$architecture"
+  dpkg --root="$root" --log=/dev/null --install "$deb" >/dev/null
+  answers "$root/usr/bin/das"
   # Installed-Size, as dpkg's own dpkg-gencontrol reckons it from the unpacked tree.
   mkdir -p "$unpacked.gencontrol/debian"
   printf 'Source: das\nMaintainer: %s\n\nPackage: das\nArchitecture: any\nDescription: -\n -\n' \
