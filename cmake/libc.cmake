@@ -20,7 +20,9 @@ endif()
 include(ExternalProject)
 cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
 set(DAS_LIBC_SOURCE_PACKAGE ${PROJECT_BINARY_DIR}/libc-source)
-# Configured in its own tree as ./configure, so that no path of this machine enters the library.
+# Configured in its own tree as ./configure, so that no path of this machine enters the library, and
+# installed by a relative path, which musl's make rules take whatever blanks the build's path holds.
+file(RELATIVE_PATH prefix ${DAS_LIBC_SOURCE_PACKAGE}/source ${DAS_LIBC_PREFIX})
 ExternalProject_Add(das_libc
   PREFIX ${PROJECT_BINARY_DIR}/libc-build
   DOWNLOAD_DIR ${DAS_LIBC_SOURCE_PACKAGE}
@@ -30,7 +32,7 @@ ExternalProject_Add(das_libc
   BUILD_IN_SOURCE ON
   CONFIGURE_COMMAND ${CMAKE_COMMAND} -E env CC=${CMAKE_C_COMPILER} AR=${CMAKE_AR} RANLIB=${CMAKE_RANLIB}
     "CFLAGS=-O2 -fstack-protector-strong"
-    ./configure --target=${DAS_BUILD_${DAS_BUILD}_MUSL} --prefix=<INSTALL_DIR> --disable-shared --disable-wrapper
+    ./configure --target=${DAS_BUILD_${DAS_BUILD}_MUSL} --prefix=${prefix} --disable-shared --disable-wrapper
   BUILD_COMMAND ${DAS_MAKE} -j${jobs}
   INSTALL_COMMAND ${DAS_MAKE} install
   BUILD_BYPRODUCTS ${DAS_LIBC_PREFIX}/lib/libc.a)
