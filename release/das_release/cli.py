@@ -5,7 +5,7 @@ import platform
 import subprocess
 import sys
 
-from . import builtfrom, changelog, debsource, cyclonedx, jsonout, pages, release, source, table
+from . import builtfrom, changelog, cyclonedx, debsource, jsonout, pages, release, source, table
 
 
 def configure(arguments):
@@ -62,6 +62,8 @@ def make_source(arguments):
 
 
 def built_from(arguments):
+    if bool(arguments.built_here) != bool(arguments.source_package):
+        raise SystemExit("built-from: --built-here and --source-package go together")
     builtfrom.write(arguments.out, link_map=arguments.map, compiler=arguments.compiler, linker=arguments.linker,
                     cmake=arguments.cmake, platform=arguments.platform, depfiles=arguments.depfile,
                     os_release=arguments.os_release, prefix=arguments.built_here,

@@ -78,12 +78,13 @@ def entries(etc="/etc/apt"):
 def sources(etc="/etc/apt"):
     """A deb822 file: for each archive suite apt takes binary packages from, and has no source
     line for yet, a deb-src stanza with the same keyring."""
+    found = entries(etc)
     present = set()
-    for entry in entries(etc):
+    for entry in found:
         if "deb-src" in entry.get("Types", "").split():
             present.update((uri, suite) for uri in entry["URIs"].split() for suite in entry["Suites"].split())
     out = [MADE + ", with the same keyring.\n"]
-    for entry in entries(etc):
+    for entry in found:
         if "deb" not in entry.get("Types", "").split():
             continue
         uris = [uri for uri in entry["URIs"].split() if any(
