@@ -184,6 +184,19 @@ hardened() {
   printf '%s\n' "$elf"
 }
 
+# Whether apt's source index, which the archive signs, has the source package $1 at version $2,
+# with a .dsc of SHA-256 $3 where that is given: a library that a build made from Debian's source.
+published_source() {
+  apt-cache showsrc --only-source "$1" | awk -v RS= -v version="Version: $2" -v digest="${3:+ $3 }" -v dsc=" $1_${2#*:}.dsc" '
+    { n = split($0, line, "\n"); has = 0; signed = digest == ""
+      for (i = 1; i <= n; i++) {
+        if (line[i] == version) has = 1
+        if (digest != "" && index(line[i], digest) == 1 && substr(line[i], length(line[i]) - length(dsc) + 1) == dsc) signed = 1
+      }
+      if (has && signed) found = 1 }
+    END { exit !found }'
+}
+
 # Which of the two the Linux program $1 is, static or dynamic, once `hardened` has checked it.
 pie_kind() {
   local checked

@@ -36,10 +36,17 @@ named_debs=$(jq -r '.resolvedDependencies[] | select(.uri | startswith("pkg:deb/
                     (.uri | capture("^pkg:deb/[^/]+/(?<n>[^@]+)@(?<v>[^?]+)\\?arch=(?<a>[^&]+)")) as $p |
                     [$p.n, ($p.v | gsub("%2B"; "+") | gsub("%7E"; "~") | gsub("%3A"; ":")), $p.a, (.digest.sha256 // "none")] | join(" ")' \
              <<<"$definition")
-listed=$(apt-cache show $(awk '$4 != "none" { print $1 ":" $3 "=" $2 }' <<<"$named_debs") 2>/dev/null |
+listed=$(apt-cache show $(awk '$4 != "none" && $3 != "source" { print $1 ":" $3 "=" $2 }' <<<"$named_debs") 2>/dev/null |
          awk '/^Package: / { p = $2 } /^Architecture: / { a = $2 } /^Version: / { v = $2 } /^SHA256: / { print p, v, a, $2 }')
 count=0
 while read -r name package_version architecture digest; do
+  if [ "$architecture" = source ]; then
+    # A source package a build made its C library of: the archive's, by its .dsc's digest.
+    published_source "$name" "$package_version" "${digest#none}" ||
+      { echo "$provenance: the source package $name $package_version (.dsc $digest) is not the archive's"; exit 1; }
+    count=$((count + 1))
+    continue
+  fi
   dpkg-query -W -f '${Version}\n' "$name:$architecture" 2>/dev/null | grep -xF "$package_version" >/dev/null ||
     { echo "$provenance: $name $package_version ($architecture) is not this machine's"; exit 1; }
   if [ "$digest" != none ]; then

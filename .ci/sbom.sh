@@ -19,19 +19,6 @@ installed() {
     grep -qxF "$1 $2 $3 $4 $5"
 }
 
-# Whether apt's source index, which the archive signs, has the source package $1 at version $2,
-# with a .dsc of SHA-256 $3 where that is given: a library that a build made from Debian's source.
-published_source() {
-  apt-cache showsrc --only-source "$1" | awk -v RS= -v version="Version: $2" -v digest="${3:+ $3 }" -v dsc=" $1_${2#*:}.dsc" '
-    { n = split($0, line, "\n"); has = 0; signed = digest == ""
-      for (i = 1; i <= n; i++) {
-        if (line[i] == version) has = 1
-        if (digest != "" && index(line[i], digest) == 1 && substr(line[i], length(line[i]) - length(dsc) + 1) == dsc) signed = 1
-      }
-      if (has && signed) found = 1 }
-    END { exit !found }'
-}
-
 while IFS=$'\t' read -r -u 3 -a entry; do
   kind=${entry[0]} name=${entry[1]}
   package=$packages/$name
