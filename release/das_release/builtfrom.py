@@ -27,7 +27,8 @@ import re
 import subprocess
 
 from . import debsource, jsonout
-from .stage import C_LOCALE, said, sha256
+from .programs import environment, said
+from .stage import sha256
 
 GCC = "gcc-[0-9]+|gcc-[0-9]+-cross|gcc-[0-9]+-cross-ports|gcc-mingw-w64"
 GCC_LICENCE = "GPL-3.0-or-later WITH GCC-exception-3.1"
@@ -136,7 +137,7 @@ def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release=
         shown = subprocess.run(
             ["dpkg-query", "--show", "--showformat=${binary:Package}\t${Package}\t${Version}\t${Architecture}\t"
              "${source:Package}\t${source:Version}\t${Built-Using}\n"] + packages,
-            stdout=subprocess.PIPE, env=C_LOCALE, universal_newlines=True)
+            stdout=subprocess.PIPE, env=environment(), universal_newlines=True)
         if shown.returncode:
             raise SystemExit("dpkg-query --show %s: %d" % (" ".join(packages), shown.returncode))
         for line in shown.stdout.replace(";", "").splitlines():

@@ -2,10 +2,10 @@
 import argparse
 import os
 import platform
-import subprocess
 import sys
 
 from . import builtfrom, changelog, cyclonedx, debsource, jsonout, pages, release, source, table
+from .programs import run
 
 
 def configure(arguments):
@@ -49,15 +49,16 @@ def debian(arguments):
             raise SystemExit("debian fetch-source: name the binary package whose source to fetch")
         debsource.fetch(arguments.package, arguments.into)
         return
-    host = subprocess.run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE, universal_newlines=True,
-                          check=True).stdout.strip()
+    host = run(["dpkg", "--print-architecture"]).strip()
     architectures, packages = table.debian_needs(table.Table(), host, platform.machine(), arguments.what == "tested")
     for name in architectures if arguments.what == "architectures" else packages:
         print(name)
 
 
 def make_source(arguments):
-    commit = source.make(arguments.tree, arguments.out, arguments.version, arguments.epoch, arguments.repository)
+    commit, why = source.make(arguments.tree, arguments.out, arguments.version, arguments.epoch, arguments.repository)
+    if not commit:
+        print("The source tarball names no commit: " + why, file=sys.stderr)
     print(commit or "")
 
 

@@ -9,7 +9,7 @@ import os
 import re
 import shutil
 
-from .stage import C_LOCALE, run, said
+from .programs import run, said
 
 # The first line of what `sources` writes: a file of apt's that begins so is this tool's own.
 MADE = "# Made by release/das-release debian sources: the source of each archive this machine takes packages from"
@@ -132,7 +132,7 @@ def fetch(binary, into=None):
         return None
     os.makedirs(into, exist_ok=True)
     shutil.rmtree(os.path.join(into, "source"), ignore_errors=True)
-    run(["apt-get", "source", "--download-only", "--only-source", "%s=%s" % (name, version)], cwd=into, env=C_LOCALE)
+    run(["apt-get", "source", "--download-only", "--only-source", "%s=%s" % (name, version)], cwd=into)
     dsc = os.path.join(into, "%s_%s.dsc" % (name, re.sub(r"^[0-9]+:", "", version)))
-    run(["dpkg-source", "--no-copy", "-x", dsc, os.path.join(into, "source")], env=C_LOCALE)
+    run(["dpkg-source", "--no-copy", "-x", dsc, os.path.join(into, "source")])
     return dsc

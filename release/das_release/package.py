@@ -34,9 +34,6 @@ def make(release_json, config, cmake):
     packages = record["packages"]
     os.makedirs(packages, exist_ok=True)
     builds = [Build(record, row, config, cmake) for row in table.packaged()]
-    # Every program run here is told the release's time (binutils' strip, below it, is told 0).
-    saved_epoch = os.environ.get("SOURCE_DATE_EPOCH")
-    os.environ["SOURCE_DATE_EPOCH"] = str(epoch)
     for build in builds:
         shutil.rmtree(build.work, ignore_errors=True)
         for name in build.row["packages"]:
@@ -48,10 +45,6 @@ def make(release_json, config, cmake):
                 cyclonedx.write(record, out, [build.record], epoch)
         shutil.rmtree(build.work, ignore_errors=True)
     # A kind that holds several builds (the image), once their own packages are made.
-    if saved_epoch is None:
-        del os.environ["SOURCE_DATE_EPOCH"]
-    else:
-        os.environ["SOURCE_DATE_EPOCH"] = saved_epoch
     for name in dict.fromkeys(name for build in builds for name in build.row["packages"]):
         module = kind(name)
         if hasattr(module, "make_all"):
@@ -61,9 +54,9 @@ def make(release_json, config, cmake):
             module.make_all(record, of, out, os.path.join(os.path.dirname(os.path.abspath(release_json)), name), epoch)
             cyclonedx.write(record, out, [build.record for build in of], epoch)
     print("-- the source: " + record["source"], flush=True)
-    commit = source.make(record["source_tree"], os.path.join(packages, record["source"]), record["version"], epoch,
-                         record["repository"])
-    print("-- the commit it names: %s" % (commit or "none"), flush=True)
+    commit, why = source.make(record["source_tree"], os.path.join(packages, record["source"]), record["version"],
+                              epoch, record["repository"])
+    print("-- the commit it names: %s" % (commit or "none, for " + why), flush=True)
     sums = {name: sha256(os.path.join(packages, name)) for name in record["files"] if name != record["provenance"]}
     records = [build.record for build in sorted(builds, key=lambda build: build.name)]
     # The programs that wrote the packages. Python, which runs this tool, is not named: which one

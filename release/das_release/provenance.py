@@ -12,7 +12,7 @@ import os
 import re
 
 from . import cyclonedx, jsonout
-from .stage import said
+from .programs import said
 
 def statement(release, subjects, commit, epoch, records, programs):
     """subjects: {name: SHA-256}, the source tarball among them; records: the builds' built-from

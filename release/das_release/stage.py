@@ -1,27 +1,8 @@
 """What every package is made from: a build's staged install, and the programs that make them."""
 import hashlib
 import os
-import subprocess
 
-
-def run(command, **options):
-    """Runs a program with its arguments (a list: no shell), stopping with what it said if it fails."""
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **options)
-    if done.returncode:
-        raise SystemExit("%s: status %d\n%s%s" % (" ".join(command), done.returncode,
-                                                   done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")))
-    return done.stdout.decode(errors="replace")
-
-
-# What the tools say is read in C's locale, whatever the builder's.
-C_LOCALE = dict(os.environ, LC_ALL="C")
-
-
-def said(command):
-    """What a program says on its standard output, in C's locale, whatever its status; its errors
-    unheard."""
-    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, universal_newlines=True,
-                          env=C_LOCALE).stdout
+from .programs import environment, run
 
 
 def sha256(path):
@@ -55,8 +36,7 @@ def stage(build, root, prefix, components=(None,)):
         # binutils' strip writes SOURCE_DATE_EPOCH into a PE header's time stamp, which the link left
         # at 0, no time at all: 0 keeps it so.
         run([build.cmake, "--install", build.directory, "--config", build.config, "--prefix", prefix, "--strip"]
-            + (["--component", component] if component else []),
-            env=dict(os.environ, DESTDIR=root, SOURCE_DATE_EPOCH="0"))
+            + (["--component", component] if component else []), env=environment(0, DESTDIR=root))
     normalise(root, build.epoch)
 
 

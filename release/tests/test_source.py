@@ -41,7 +41,7 @@ def mark_as_das(tree):
 
 
 def named(tree, tmp_path):
-    return source.make(str(tree), str(tmp_path / "out.tar.gz"), "1.0", 0, DAS)
+    return source.make(str(tree), str(tmp_path / "out.tar.gz"), "1.0", 0, DAS)[0]
 
 
 def test_a_clean_checkout_names_its_commit_and_the_members_are_its_files(das, tmp_path):
@@ -81,13 +81,120 @@ def test_a_tree_without_das_s_commits_passes_a_true_commit_file_on(das, tmp_path
     tree = unpacked / "das-1.0"
     again = tmp_path / "again"
     again.mkdir()
-    assert source.make(str(tree), str(again / "out.tar.gz"), "1.0", 0, DAS) == git(das, "rev-parse", "HEAD")
+    assert source.make(str(tree), str(again / "out.tar.gz"), "1.0", 0, DAS)[0] == git(das, "rev-parse", "HEAD")
     assert (again / "out.tar.gz").read_bytes() == (tmp_path / "out.tar.gz").read_bytes()
     (tree / "src" / "sub" / "file").write_text("patched\n")
-    assert source.make(str(tree), str(again / "out.tar.gz"), "1.0", 0, DAS) is None
+    assert source.make(str(tree), str(again / "out.tar.gz"), "1.0", 0, DAS)[0] is None
 
 
 def test_a_submodule_is_refused(das, tmp_path):
     git(das, "update-index", "--add", "--cacheinfo", "160000," + git(das, "rev-parse", "HEAD") + ",src/module")
     with pytest.raises(SystemExit, match="src/module: a submodule"):
         named(das, tmp_path)
+
+
+def _patched_commit(tree):
+    """A commit of das's tree with src patched, made without moving HEAD."""
+    (tree / "src" / "sub" / "file").write_text("patched\n")
+    git(tree, "add", "-A")
+    patched = git(tree, "commit-tree", git(tree, "write-tree"), "-p", "HEAD", "-m", "patched")
+    return patched
+
+
+def replaced(tree):
+    git(tree, "replace", "HEAD", _patched_commit(tree))
+    git(tree, "reset", "-q", "--hard", "HEAD")
+
+
+def grafted(tree):
+    """das's commit given, by a replacement, a parent of another history, which HEAD then is."""
+    das_commit = git(tree, "rev-parse", "HEAD")
+    (tree / "src" / "sub" / "file").write_text("patched\n")
+    git(tree, "add", "-A")
+    other = git(tree, "commit-tree", git(tree, "write-tree"), "-m", "not das's")
+    git(tree, "replace", "--graft", das_commit, other)
+    git(tree, "reset", "-q", "--hard", other)
+
+
+def grafts_file(tree):
+    (tree / ".git" / "info").mkdir(exist_ok=True)
+    (tree / ".git" / "info" / "grafts").write_text(git(tree, "rev-parse", "HEAD") + "\n")
+
+
+def instead_of(tree):
+    git(tree, "config", "url.https://example.org/fork.git.insteadOf", DAS)
+
+
+def second_url(tree):
+    git(tree, "config", "--add", "remote.das.url", "https://example.org/fork.git")
+
+
+def foreign_refspec(tree):
+    git(tree, "remote", "add", "fork", "https://example.org/fork.git")
+    git(tree, "config", "remote.fork.fetch", "+refs/heads/*:refs/remotes/das/*")
+
+
+def ssh_address(tree):
+    git(tree, "remote", "set-url", "das", "git@example.org:das.git")
+
+
+def link_added(tree):
+    os.symlink("../README.md", tree / "docs" / "link")
+    git(tree, "add", "docs/link")
+    git(tree, "commit", "-qm", "a link")
+    git(tree, "update-ref", "refs/remotes/das/main", "HEAD")
+
+
+# (what is done to das's checkout, the commit named: das's HEAD or none, and then the words of why)
+CASES = [
+    (ssh_address, "das", None),
+    (link_added, "das", None),
+    (replaced, None, "no commit of das's repository that HEAD holds has the tree's files"),
+    (grafted, None, "no commit of das's repository that HEAD holds has the tree's files"),
+    (instead_of, None, "no remote of the checkout fetches from das's repository"),
+    (second_url, None, "the remote das fetches from https://example.org/fork.git too"),
+    (foreign_refspec, None, "the remote das's refs are written by the fetch of fork too"),
+]
+
+
+@pytest.mark.parametrize("change, expected, why", CASES, ids=[case[0].__name__ for case in CASES])
+def test_the_commit_named_is_das_s_only(das, tmp_path, change, expected, why):
+    change(das)
+    commit, reason = source.make(str(das), str(tmp_path / "out.tar.gz"), "1.0", 0, DAS)
+    if expected:
+        assert (commit, reason) == (git(das, "rev-parse", "HEAD"), None)
+    else:
+        assert commit is None and reason.startswith(why)
+
+
+def test_a_repository_with_grafts_is_refused(das, tmp_path):
+    grafts_file(das)
+    with pytest.raises(SystemExit, match="the repository has grafts"):
+        named(das, tmp_path)
+
+
+def test_the_caller_s_git_and_tar_variables_change_nothing(das, tmp_path, monkeypatch):
+    clean = named(das, tmp_path)
+    made = (tmp_path / "out.tar.gz").read_bytes()
+    for name, value in (("TAR_OPTIONS", "--exclude=*file"), ("GIT_INDEX_FILE", "/nonexistent"), ("GZIP", "-1"),
+                        ("GIT_DIR", "/nonexistent")):
+        monkeypatch.setenv(name, value)
+    assert named(das, tmp_path) == clean
+    assert (tmp_path / "out.tar.gz").read_bytes() == made
+
+
+def test_a_file_name_with_a_line_break_is_listed_as_sha256sum_reads_it(das, tmp_path):
+    odd = das / "src" / "a\nb\\c"
+    odd.write_text("odd\n")
+    git(das, "add", "-A")
+    git(das, "commit", "-qm", "odd")
+    git(das, "update-ref", "refs/remotes/das/main", "HEAD")
+    named(das, tmp_path)
+    unpacked = tmp_path / "unpacked"
+    with tarfile.open(tmp_path / "out.tar.gz") as archive:
+        archive.extractall(unpacked)
+    tree = unpacked / "das-1.0"
+    listed = (tree / ".commit").read_text().partition("\n")[2]
+    done = subprocess.run(["sha256sum", "--strict", "-c", "-"], cwd=tree, input=listed.encode(),
+                          stdout=subprocess.PIPE)
+    assert done.returncode == 0 and "src/a\\nb\\\\c: OK" in done.stdout.decode()

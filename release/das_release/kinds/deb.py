@@ -6,6 +6,7 @@ import os
 import re
 
 from .. import stage
+from ..programs import run
 
 
 def file_name(row, version):
@@ -22,7 +23,7 @@ def control_value(text):
 def newest_glibc(build, program):
     """The newest version of the C library whose symbols a dynamic das uses, as dpkg-shlibdeps would
     say; readelf's words follow the locale, so it is read in C's."""
-    said = stage.run([build.readelf, "--version-info", "--wide", program], env=dict(os.environ, LC_ALL="C"))
+    said = run([build.readelf, "--version-info", "--wide", program])
     versions = [tuple(int(part) for part in found.split(".")) for found in re.findall(r"Name: GLIBC_([0-9.]+)", said)]
     if not versions:
         raise SystemExit("%s asks for no version of the C library" % program)
@@ -68,4 +69,4 @@ def make(build, out):
     with open(os.path.join(debian, "md5sums"), "w", encoding="utf-8") as file:
         file.write("".join(md5sums))
     stage.normalise(debian, build.epoch, [debian, os.path.join(debian, "control"), os.path.join(debian, "md5sums")])
-    stage.run(["dpkg-deb", "--root-owner-group", "--build", root, out])
+    run(["dpkg-deb", "--root-owner-group", "--build", root, out], build.epoch)

@@ -10,7 +10,8 @@ import os
 import shutil
 import tarfile
 
-from .. import jsonout, stage
+from .. import jsonout
+from ..programs import run
 
 
 def file_name(row, version):
@@ -24,7 +25,7 @@ def make_all(release, builds, out, work, epoch):
                "--storage-driver", "vfs"]
     layout = os.path.join(work, "layout")
     version = release["version"]
-    stage.run(buildah + ["manifest", "create", "das-index"])
+    run(buildah + ["manifest", "create", "das-index"])
     for build in builds:
         name = release["builds"][build.name]["packages"]["tarball"]
         # linux/arm/v7: the architecture arm, its variant v7.
@@ -32,12 +33,12 @@ def make_all(release, builds, out, work, epoch):
         extracted = os.path.join(work, build.name)
         with tarfile.open(os.path.join(build.packages, name)) as archive:
             archive.extract("bin/das", extracted)
-        container = stage.run(buildah + ["from", "--arch", architecture] + (["--variant", variant[0]] if variant else [])
+        container = run(buildah + ["from", "--arch", architecture] + (["--variant", variant[0]] if variant else [])
                               + ["--os", system, "--name", "das-" + build.name, "scratch"]).strip()
-        stage.run(buildah + ["copy", "--chmod", "0755", "--chown", "0:0", container,
+        run(buildah + ["copy", "--chmod", "0755", "--chown", "0:0", container,
                              os.path.join(extracted, "bin", "das"), "/das"])
         # An image with no base says none, and its layer's history says what made it.
-        stage.run(buildah + [
+        run(buildah + [
             "config", "--entrypoint", json.dumps(["/das"]), "--user", "65534:65534",
             "--annotation", "org.opencontainers.image.base.name-", "--annotation", "org.opencontainers.image.base.digest-",
             "--created-by", "das %s: COPY bin/das of %s to /das" % (version, name),
@@ -47,10 +48,10 @@ def make_all(release, builds, out, work, epoch):
             "--label", "org.opencontainers.image.licenses=" + release["licence"],
             "--label", "org.opencontainers.image.source=" + release["homepage"],
             container])
-        stage.run(buildah + ["commit", "--quiet", "--timestamp", str(epoch), "--format", "oci", "--rm", container,
+        run(buildah + ["commit", "--quiet", "--timestamp", str(epoch), "--format", "oci", "--rm", container,
                              "das-" + build.name])
-        stage.run(buildah + ["manifest", "add", "das-index", "containers-storage:localhost/das-" + build.name])
-    stage.run(buildah + ["manifest", "push", "--quiet", "--all", "--format", "oci", "das-index",
+        run(buildah + ["manifest", "add", "das-index", "containers-storage:localhost/das-" + build.name])
+    run(buildah + ["manifest", "push", "--quiet", "--all", "--format", "oci", "das-index",
                          "oci:%s:das:%s" % (layout, version)])
     # Docker's classic image store loads only an archive that `docker save` would write, which names
     # an image's config and layers in manifest.json; the blobs are the layout's, shared. It names the
@@ -69,5 +70,5 @@ def make_all(release, builds, out, work, epoch):
              "Layers": ["blobs/" + layer["digest"].replace(":", "/") for layer in manifest["layers"]]}
     with open(os.path.join(layout, "manifest.json"), "w", encoding="utf-8") as file:
         file.write(jsonout.styled([entry]))
-    stage.run(["tar", "--create", "--file", out, "--directory", layout, "--sort=name", "--format=ustar", "--owner=0",
+    run(["tar", "--create", "--file", out, "--directory", layout, "--sort=name", "--format=ustar", "--owner=0",
                "--group=0", "--numeric-owner", "--mtime=@%d" % epoch, "--mode=u+rw,go=rX", "."])

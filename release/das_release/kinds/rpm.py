@@ -6,6 +6,7 @@ import os
 import shutil
 
 from .. import changelog, quote, stage
+from ..programs import run
 
 BUILD_FILE = """\
 Name:           {name}
@@ -76,6 +77,6 @@ def make(build, out):
     with open(os.path.join(work, "das.rpm-build"), "w", encoding="utf-8") as file:
         file.write(text)
     machine = build.row["rpm"]
-    stage.run(["rpmbuild", "-bb", "--quiet", "--target", machine, "--define", "_topdir " + quote.rpm(os.path.join(work, "top")),
-               os.path.join(work, "das.rpm-build")])
+    run(["rpmbuild", "-bb", "--quiet", "--target", machine, "--define", "_topdir " + quote.rpm(os.path.join(work, "top")),
+               os.path.join(work, "das.rpm-build")], build.epoch)
     shutil.copyfile(os.path.join(work, "top", "RPMS", machine, file_name(build.row, release["version"])), out)

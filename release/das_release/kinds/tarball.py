@@ -1,9 +1,9 @@
 """The tarball of a build whose row says tarball (a musl build's): what an install holds (bin/das,
 its page and licence), files only, in name order, root's, all dated alike."""
 import os
-import subprocess
 
 from .. import stage
+from ..programs import pipe_to_gzip
 
 
 def file_name(row, version):
@@ -15,11 +15,5 @@ def make(build, out):
     stage.stage(build, root, "/")
     # Owned by root, not whoever built it, whose ids would be the prefix's bin/ and share/ once root
     # unpacks it.
-    with open(out, "wb") as written:
-        tar = subprocess.Popen(["tar", "--create", "--format=ustar", "--no-recursion", "--owner=0", "--group=0",
-                                "--numeric-owner", "--mtime=@%d" % build.epoch, "--mode=u+rw,go=rX", "--"]
-                               + stage.files(root), cwd=root, stdout=subprocess.PIPE)
-        gzip = subprocess.run(["gzip", "-9n"], stdin=tar.stdout, stdout=written)
-        tar.stdout.close()
-        if tar.wait() or gzip.returncode:
-            raise SystemExit("%s: tar or gzip failed" % out)
+    pipe_to_gzip(["tar", "--create", "--format=ustar", "--no-recursion", "--owner=0", "--group=0", "--numeric-owner",
+                  "--mtime=@%d" % build.epoch, "--mode=u+rw,go=rX", "--"] + stage.files(root), out, build.epoch, cwd=root)

@@ -3,6 +3,7 @@ the licence) under a directory of the zip's name, files only, in name order, all
 import os
 
 from .. import stage
+from ..programs import run
 
 
 def file_name(row, version):
@@ -16,4 +17,4 @@ def make(build, out):
         os.remove(out)
     # Without its extra fields (-X) a zip entry keeps neither uid nor gid, only a time in the local
     # time zone of the DOS era.
-    stage.run(["zip", "-X", "-9", "-q", out] + stage.files(root), cwd=root, env=dict(os.environ, TZ="UTC0"))
+    run(["zip", "-X", "-9", "-q", out] + stage.files(root), build.epoch, cwd=root)
