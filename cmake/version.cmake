@@ -5,8 +5,6 @@
 # Windows, das.exe's resource script (das.rc); for a build of cmake/builds.json in a package build,
 # what its packages need to know of it (das-build.json); and at the top of a package build, what the
 # release is (release.json), which the tool's later steps, signing and CI read.
-find_package(Python3 3.9 COMPONENTS Interpreter REQUIRED)
-set(das_tool ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/release/das-release)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   docs/changelog docs/das.1.in src/das.rc.in LICENSE cmake/builds.json)
 file(GLOB das_tool_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/release/das_release/*.py

@@ -34,7 +34,8 @@ class Newest:
 
 
 def rpm(path):
-    """The changelog as an RPM %changelog, as text (not yet quoted for the RPM build file):
+    """The changelog as an RPM %changelog, every line of each entry kept, as text (not yet quoted for
+    the RPM build file):
       das (1.0.0) unstable; urgency=medium          * Thu Dec 10 2026 The das developers <...> - 1.0.0-1
         * An item, and                         ->    - An item, and
           its next line.                               its next line.
@@ -50,6 +51,10 @@ def rpm(path):
                 items.append("- " + line[4:])
             elif line.startswith("    "):
                 items.append("  " + line[4:])
+            elif line.startswith("  ") and line.strip():
+                # Any other line of the entry's (a "[ Name ]" heading, a line of its own): kept, indented,
+                # so that it cannot begin another entry.
+                items.append("  " + line.strip())
             else:
                 trailer = re.match(r"^ -- (.*>)  ([A-Z][a-z][a-z]), +([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ", line)
                 if trailer:

@@ -34,6 +34,11 @@ def package(arguments):
     packaging.make(arguments.release, arguments.config, arguments.cmake)
 
 
+def builds(arguments):
+    for build in table.Table().builds:
+        print(build["name"])
+
+
 def presets(arguments):
     text = table.presets(table.Table())
     with open(arguments.out, "w", encoding="utf-8") as file:
@@ -115,6 +120,10 @@ def main(argv=None):
     command.add_argument("--cmake", default="cmake")
     command.set_defaults(run=package)
 
+    command = commands.add_parser("table", help="check the table of builds, cmake/builds.json, and list its builds' "
+                                  "names, a line each")
+    command.set_defaults(run=builds)
+
     command = commands.add_parser("presets", help="write the presets of every build of the table")
     command.add_argument("--out", default=os.path.join(table.TOP, "cmake", "presets", "builds.json"))
     command.set_defaults(run=presets)
@@ -167,4 +176,16 @@ def main(argv=None):
     command.set_defaults(run=aur)
 
     arguments = parser.parse_args(argv)
-    arguments.run(arguments)
+    # Every failure is a sentence and status 1, never a traceback: the tool's own refusals say what is
+    # wrong and what to do; a file that cannot be read or written is named with the system's reason.
+    try:
+        arguments.run(arguments)
+    except KeyboardInterrupt:
+        raise SystemExit("release/das-release %s: interrupted; nothing more is written" % arguments.command) from None
+    except OSError as error:
+        raise SystemExit("release/das-release %s: %s%s" % (
+            arguments.command, error.filename + ": " if error.filename else "", error.strerror or error)) from None
+    except (ValueError, KeyError, TypeError) as error:
+        raise SystemExit("release/das-release %s failed: %s: %s (a fault of the tool's, or of a file it read that "
+                         "another program changed: make the release again)"
+                         % (arguments.command, type(error).__name__, error)) from None

@@ -15,7 +15,11 @@ from .programs import run, said
 MADE = "# Made by release/das-release debian sources: the source of each archive this machine takes packages from"
 # Of a deb entry's options, those its deb-src twin must share, or apt refuses the two ("Conflicting
 # values set for option Signed-By").
-SHARED = (("Signed-By", "signed-by"), ("Trusted", "trusted"))
+SHARED = (("Signed-By", "signed-by"),)
+# The options that turn apt's check of an archive's signature off, or weaken it: a source fetched
+# under them would not be checked against a signed index, so an entry with one is refused.
+UNCHECKED = (("Trusted", "trusted"), ("Allow-Insecure", "allow-insecure"), ("Allow-Weak", "allow-weak"),
+             ("Allow-Downgrade-To-Insecure", "allow-downgrade-to-insecure"))
 
 
 def stanzas(text):
@@ -51,8 +55,8 @@ def one_line_entries(text):
                  "Components": words.group(5)}
         for option in (words.group(2) or "").split():
             name, _, value = option.partition("=")
-            for field, key in SHARED:
-                if name == key:
+            for field, key in SHARED + UNCHECKED:
+                if name.lower() == key:
                     entry[field] = value
         found.append(entry)
     return found
@@ -84,9 +88,16 @@ def sources(etc="/etc/apt"):
         if "deb-src" in entry.get("Types", "").split():
             present.update((uri, suite) for uri in entry["URIs"].split() for suite in entry["Suites"].split())
     out = [MADE + ", with the same keyring.\n"]
+    unchecked = {field.lower() for field, _ in UNCHECKED}
     for entry in found:
         if "deb" not in entry.get("Types", "").split():
             continue
+        for name, value in entry.items():
+            if name.lower() in unchecked and value.strip().lower() not in ("no", "false", "0"):
+                raise SystemExit("the apt entry for %s says %s: %s, which turns off apt's check of the archive's "
+                                 "signature; a source fetched so would not be checked against the archive's signed "
+                                 "index, so no source line is written for it: remove the option, or add the source "
+                                 "line yourself" % (entry.get("URIs", "?"), name, value))
         uris = [uri for uri in entry["URIs"].split() if any(
             (uri, suite) not in present for suite in entry["Suites"].split())]
         if not uris:

@@ -21,6 +21,17 @@ def rpm_tag(text):
     return rpm(text)
 
 
+def rpm_file(name):
+    """A name of an RPM build file's %files list, between double quotes (a blank is part of it).
+    RPM's list has no escape for a quote, a backslash, a glob's characters or a control character,
+    and it expands a macro twice, through %%: a name that holds one of those or a % is refused."""
+    if any(character in name for character in '"\\*?[]{}%') or any(ord(character) < 32 or ord(character) == 127
+                                                                   for character in name):
+        raise SystemExit("%s: a staged file whose name RPM's file list cannot hold (a quote, a backslash, a %%, one of "
+                         "* ? [ ] { } or a control character): name it otherwise in the install" % name)
+    return '"' + name + '"'
+
+
 def troff(text):
     """Text of a troff line (a manual page's): a backslash as troff's own escape for it, and a
     line that would begin with a control character (. or ') begun with a zero-width \\&."""

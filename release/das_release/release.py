@@ -3,9 +3,8 @@ every later step reads by name: the project's details and its packages' words, w
 the packages are, and which file each step makes."""
 import json
 import os
-import re
 
-from . import jsonout, table
+from . import checks, jsonout, table
 from .kinds import kind
 
 ABOUT = """\
@@ -14,20 +13,27 @@ decimal integer from standard input, and answers "das" and that number.
 It has a defined answer for every input, reports every read or write failure
 in its exit status, and leaves what it does not read for the next reader on
 terminals, pipes and files alike."""
+# The summary is a package's one line: Debian's synopsis, RPM's Summary, das.exe's description.
+SUMMARY_LONGEST = 200
 ABOUT_STATIC = """\
 It is linked statically and needs nothing
 outside its own binary."""
 
 
 def project(arguments, epoch):
-    """The project's details, as CMake's project() and the maintainer's field give them."""
-    found = re.fullmatch(r"(.+) <(.+)>", arguments.maintainer)
-    if not found:
-        raise SystemExit("the maintainer: not a name and an address: " + arguments.maintainer)
-    return {"name": arguments.name, "version": arguments.version, "homepage": arguments.homepage,
-            "repository": arguments.repository, "maintainer": arguments.maintainer, "vendor": found.group(1),
-            "contact": found.group(2), "licence": "ISC", "epoch": epoch, "summary": arguments.summary,
-            "about": ABOUT, "about_static": ABOUT_STATIC}
+    """The project's details, as CMake's project() and the maintainer's field give them, each checked
+    here, where it enters, before anything is built."""
+    vendor, contact = checks.maintainer(arguments.maintainer)
+    for what, value in (("the source directory", arguments.source), ("the build directory", arguments.binary)):
+        checks.path(what, value)
+    return {"name": checks.build_name("the project's name", arguments.name),
+            "version": checks.version(arguments.version),
+            "homepage": checks.address("the home page", arguments.homepage),
+            "repository": checks.address("the repository", arguments.repository),
+            "maintainer": arguments.maintainer, "vendor": vendor, "contact": contact, "licence": "ISC", "epoch": epoch,
+            "summary": checks.text("the summary", arguments.summary, SUMMARY_LONGEST),
+            "about": checks.paragraphs("the description", ABOUT),
+            "about_static": checks.paragraphs("the description", ABOUT_STATIC)}
 
 
 def write(path, details, source, binary, packages, builds_table):
@@ -39,11 +45,13 @@ def write(path, details, source, binary, packages, builds_table):
     packages = os.path.abspath(packages)
     inside = os.path.commonpath([packages, binary]) == binary
     record["packages"] = os.path.relpath(packages, binary) if inside else packages
-    record["source_tree"] = source
+    # The source and the builds, relative to release.json's directory, so that a checkout moved
+    # whole, its build tree in it, is still released from where it lies.
+    record["source_tree"] = os.path.relpath(source, binary)
     record["builds"], files = {}, []
     for row in builds_table.packaged():
         made = {name: kind(name).file_name(row, details["version"]) for name in row["packages"]}
-        record["builds"][row["name"]] = {"directory": os.path.join(binary, row["name"]), "packages": made}
+        record["builds"][row["name"]] = {"directory": row["name"], "packages": made}
         for name in row["packages"]:
             for file in (made[name], made[name] + ".cdx.json"):
                 if file not in files:
@@ -62,7 +70,11 @@ def read(path):
         raise SystemExit("%s: not there; make the release first (cmake --workflow --preset package)" % path)
     with open(path, encoding="utf-8") as file:
         record = json.load(file)
-    record["packages"] = os.path.join(os.path.dirname(os.path.abspath(path)), record["packages"])
+    here = os.path.dirname(os.path.abspath(path))
+    record["packages"] = os.path.join(here, record["packages"])
+    record["source_tree"] = os.path.normpath(os.path.join(here, record["source_tree"]))
+    for build in record["builds"].values():
+        build["directory"] = os.path.join(here, build["directory"])
     if os.environ.get("SOURCE_DATE_EPOCH"):
         record["epoch"] = int(os.environ["SOURCE_DATE_EPOCH"])
     return record

@@ -8,11 +8,14 @@ minisign ask for the keys' passphrases as they do. All that signing needs is che
 anything is written (every file SHA256SUMS lists has the digest it gives), and what it writes is
 made aside and moved beside the packages only once all of it is made: a failed run leaves the
 packages' directory as it found it."""
+import getpass
 import os
 import shutil
 import subprocess
+import tempfile
 
 from . import release as releases
+from .programs import SIGNER_KEPT, environment
 
 
 def fail(text):
@@ -24,7 +27,8 @@ def signing_key(key):
     other keys of the same address (a colleague's, or an old one after a rotation), and the
     signatures, the published key and the PKGBUILD must all name the same one."""
     said = subprocess.run(["gpg", "--batch", "--with-colons", "--list-secret-keys", "--", key],
-                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, universal_newlines=True).stdout
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, universal_newlines=True,
+                          env=environment(kept=SIGNER_KEPT)).stdout
     candidates, signer = [], False
     for line in said.splitlines():
         fields = line.split(":")
@@ -43,7 +47,7 @@ def signing_key(key):
 def checked_sums(packages):
     """Every file SHA256SUMS lists has the digest it gives, as sha256sum --strict -c says."""
     done = subprocess.run(["sha256sum", "--strict", "--quiet", "-c", "SHA256SUMS"], cwd=packages,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, universal_newlines=True)
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, universal_newlines=True, env=environment())
     if done.returncode:
         fail("Nothing is signed: SHA256SUMS does not match the files beside it, in %s:\n%s\nMake the release again "
              "(cmake --workflow --preset package)" % (packages, done.stdout.strip()))
@@ -60,23 +64,36 @@ def sign(release_json, key, minisign_key):
     for name in ("SHA256SUMS", record["source"], record["provenance"]):
         if not os.path.exists(os.path.join(packages, name)):
             fail("%s: not there; make the release first (cmake --workflow --preset package)" % os.path.join(packages, name))
+    if not os.access(packages, os.W_OK | os.X_OK) or not os.access(os.path.dirname(packages), os.W_OK | os.X_OK):
+        fail("Nothing is signed: %s cannot write in %s or beside it, where the signatures go. Sign as the user who "
+             "made the packages" % (getpass.getuser(), packages))
     checked_sums(packages)
     fingerprint = signing_key(key)
-
     # Made aside, in a directory of its own beside the packages (so that a move is a rename), and
-    # removed whatever happens to a step.
-    aside = os.path.join(os.path.dirname(packages), ".signing")
-    shutil.rmtree(aside, ignore_errors=True)
-    os.makedirs(aside)
+    # removed whatever happens, an interrupt at a prompt included.
+    aside = tempfile.mkdtemp(prefix=".signing.", dir=os.path.dirname(packages))
+    try:
+        _sign(record, packages, aside, fingerprint, minisign_key)
+    except KeyboardInterrupt:
+        fail("Nothing is signed: interrupted")
+    finally:
+        shutil.rmtree(aside, ignore_errors=True)
+    with open(os.path.join(packages, "das-release.pub"), encoding="utf-8") as file:
+        public = file.read().strip().split("\n")[-1]
+    print("-- Signed; publish with the release the OpenPGP key's fingerprint, %s, and the minisign public key, %s. "
+          "The AUR's files: release/das-release aur, as a user." % (fingerprint, public))
+
+
+def _sign(record, packages, aside, fingerprint, minisign_key):
+    env = environment(kept=SIGNER_KEPT)
 
     def step(what, command, asks=None):
         """Says what it does before it runs (and, where its tool may ask for a passphrase, that it
         asks: minisign's prompt names no file); a step that fails says which, in words, below the
         reason its tool gave."""
         print("-- %s (%s)" % (what, asks) if asks else "-- " + what, flush=True)
-        status = subprocess.run(command).returncode
+        status = subprocess.run(command, env=env).returncode
         if status:
-            shutil.rmtree(aside, ignore_errors=True)
             fail("Nothing is signed: %s failed; %s ended with status %d, for the reason it gave above."
                  % (what[:1].lower() + what[1:], os.path.basename(command[0]), status))
 
@@ -103,8 +120,3 @@ def sign(release_json, key, minisign_key):
     made += ["das-release-key.asc", "das-release.pub"]
     for name in made:
         os.rename(os.path.join(aside, name), os.path.join(packages, name))
-    shutil.rmtree(aside)
-    with open(os.path.join(packages, "das-release.pub"), encoding="utf-8") as file:
-        public = file.read().strip().split("\n")[-1]
-    print("-- Signed; publish with the release the OpenPGP key's fingerprint, %s, and the minisign public key, %s. "
-          "The AUR's files: release/das-release aur, as a user." % (fingerprint, public))

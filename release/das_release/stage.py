@@ -37,7 +37,24 @@ def stage(build, root, prefix, components=(None,)):
         # at 0, no time at all: 0 keeps it so.
         run([build.cmake, "--install", build.directory, "--config", build.config, "--prefix", prefix, "--strip"]
             + (["--component", component] if component else []), env=environment(0, DESTDIR=root))
+    contained(root)
     normalise(root, build.epoch)
+
+
+def contained(root):
+    """Every link of a staged install leads to an entry of it: a package holds what it installs, and
+    no link takes in a file of the machine that made it."""
+    top = os.path.realpath(root)
+    for entry in entries(root):
+        path = os.path.join(root, entry)
+        if os.path.islink(path):
+            target = os.readlink(path)
+            inside = os.path.join(top, target.lstrip("/")) if os.path.isabs(target) else \
+                os.path.join(top, os.path.dirname(entry), target)
+            real = os.path.realpath(inside)
+            if os.path.commonpath([real, top]) != top or not os.path.lexists(real):
+                raise SystemExit("%s: a link to %s, which is not in the staged install; a package holds only what "
+                                 "the install puts there: install a file, or a link to one of them" % (path, target))
 
 
 def files(root):

@@ -6,34 +6,59 @@ import os
 import platform
 
 from . import jsonout
+from .checks import Bad, build_name, text
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 KINDS = ("deb", "rpm", "tarball", "zip", "image")
+# The fields whose value is a list (every other is a text, or null).
+LISTS = ("packages", "runner_packages")
 
 
 class Table:
     def __init__(self, path=None):
         self.path = path or os.path.join(TOP, "cmake", "builds.json")
-        with open(self.path, encoding="utf-8") as file:
-            document = json.load(file)
+        try:
+            with open(self.path, encoding="utf-8") as file:
+                document = json.load(file)
+        except OSError as error:
+            raise Bad("%s: cannot be read: %s" % (self.path, error.strerror)) from None
+        except ValueError as error:
+            raise Bad("%s: not JSON: %s" % (self.path, error)) from None
+        if not (isinstance(document, dict) and isinstance(document.get("fields"), dict)
+                and isinstance(document.get("builds"), list)):
+            raise Bad('%s: not a table of builds: an object with an object "fields" and a list "builds"' % self.path)
         self.fields = list(document["fields"])
         self.builds = document["builds"]
         names = set()
-        for build in self.builds:
+        for number, build in enumerate(self.builds, 1):
+            where = "%s: row %d" % (self.path, number)
+            if not isinstance(build, dict):
+                raise Bad("%s: not an object of fields" % where)
             missing = [field for field in self.fields if field not in build]
             unknown = [field for field in build if field not in document["fields"]]
             if missing or unknown:
-                raise SystemExit("%s: the build %s: %s" % (
-                    self.path, build.get("name", "?"),
+                raise Bad("%s (%s): %s" % (
+                    where, build.get("name", "?"),
                     "; ".join(filter(None, ["no field " + ", ".join(missing) if missing else "",
                                             "no such field: " + ", ".join(unknown) if unknown else ""]))))
+            build_name(where, build["name"])
+            where = "%s (%s)" % (where, build["name"])
+            for field in self.fields:
+                value = build[field]
+                if field in LISTS:
+                    if not isinstance(value, list):
+                        raise Bad("%s: the field %s: a list, not %r" % (where, field, value))
+                    for item in value:
+                        text("%s: the field %s" % (where, field), item)
+                elif value is not None:
+                    text("%s: the field %s" % (where, field), value)
             if build["name"] in names:
-                raise SystemExit("%s: two builds named %s" % (self.path, build["name"]))
+                raise Bad("%s: a second build named %s" % (where, build["name"]))
             names.add(build["name"])
-            for kind in build["packages"]:
-                if kind not in KINDS:
-                    raise SystemExit("%s: the build %s: no such kind of package: %s (the kinds: %s)"
-                                     % (self.path, build["name"], kind, ", ".join(KINDS)))
+            for name in build["packages"]:
+                if name not in KINDS:
+                    raise Bad("%s: the field packages: no such kind of package: %s (the kinds: %s)"
+                              % (where, name, ", ".join(KINDS)))
 
     def __getitem__(self, name):
         for build in self.builds:

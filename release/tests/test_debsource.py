@@ -61,3 +61,16 @@ def test_a_library_built_here_is_named_by_its_dsc(tmp_path):
     (tmp_path / "other_1.dsc").write_text("Source: other\nVersion: 1\n")
     with pytest.raises(SystemExit, match="no single .dsc"):
         builtfrom.built_here(str(tmp_path / "prefix"), str(tmp_path))
+
+
+@pytest.mark.parametrize("entry", [
+    "deb [trusted=yes] http://example.org/debian bookworm main\n",
+    "deb [allow-insecure=yes] http://example.org/debian bookworm main\n",
+    "Types: deb\nURIs: http://example.org/debian\nSuites: bookworm\nComponents: main\nTrusted: yes\n",
+])
+def test_an_entry_whose_signature_apt_does_not_check_is_refused(tmp_path, entry):
+    (tmp_path / "sources.list.d").mkdir()
+    name = "sources.list.d/x.sources" if entry.startswith("Types") else "sources.list"
+    (tmp_path / name).write_text(entry)
+    with pytest.raises(SystemExit, match="turns off apt's check of the archive's signature"):
+        debsource.sources(str(tmp_path))

@@ -45,3 +45,64 @@ def test_troff_keeps_backslashes_and_lines_that_look_like_requests():
 
 def test_a_resource_string_doubles_quotes_and_backslashes():
     assert quote.rc('say "hi" \\o/') == '"say ""hi"" \\\\o/"'
+
+
+# Staged names, a packager and a changelog, as an RPM built from them reads them back.
+NAMES = ["/usr/share/das/a blank", "/usr/share/das/(touch ran)", "/usr/share/das/é$(touch ran)"]
+PACKAGER = "The \\das\\ developers %{_bindir} <das@example.org>"
+CHANGELOG = """\
+das (1.0.0) unstable; urgency=medium
+
+  [ A. Packager ]
+  * An item, and
+    its next line.
+  A line of its own, 100% kept.
+
+ -- The das developers <das@example.org>  Thu, 10 Dec 2026 12:00:00 +0000
+"""
+
+
+@pytest.fixture(scope="module")
+def built_rpm(tmp_path_factory):
+    if not shutil.which("rpmbuild"):
+        pytest.skip("needs rpmbuild")
+    from das_release import changelog
+    work = tmp_path_factory.mktemp("rpm")
+    (work / "changelog").write_text(CHANGELOG)
+    install = "".join("mkdir -p %%{buildroot}/usr/share/das && echo > %%{buildroot}%s\n" % quote.rpm(quote.shell(name))
+                      for name in NAMES)
+    (work / "t.spec").write_text(
+        "Name: t\nVersion: 1\nRelease: 1\nSummary: s\nLicense: ISC\nBuildArch: noarch\nPackager: %s\n"
+        "%%description\nd\n%%install\n%s%%files\n%s\n%%changelog\n%s" % (
+            quote.rpm_tag(PACKAGER), install, "".join(quote.rpm_file(name) + "\n" for name in NAMES),
+            quote.rpm(changelog.rpm(str(work / "changelog")))))
+    done = subprocess.run(["rpmbuild", "-bb", "--quiet", "--define", "_topdir " + quote.rpm(str(work / "top")),
+                           str(work / "t.spec")], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    assert done.returncode == 0, done.stderr.decode()
+    assert not (work / "ran").exists()
+    return str(next((work / "top" / "RPMS" / "noarch").iterdir()))
+
+
+def rpm_query(rpm, *query):
+    return subprocess.run(["rpm", "-qp"] + list(query) + [rpm], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL).stdout.decode()
+
+
+def test_rpm_s_file_list_holds_each_staged_name_as_itself(built_rpm):
+    assert sorted(rpm_query(built_rpm, "--list").splitlines()) == sorted(NAMES)
+
+
+def test_rpm_s_packager_keeps_its_backslashes(built_rpm):
+    assert rpm_query(built_rpm, "--qf", "%{PACKAGER}") == PACKAGER
+
+
+def test_rpm_s_changelog_keeps_every_line_of_an_entry(built_rpm):
+    said = [line.strip() for line in rpm_query(built_rpm, "--changelog").splitlines()]
+    for line in ("[ A. Packager ]", "- An item, and", "its next line.", "A line of its own, 100% kept."):
+        assert line in said
+
+
+@pytest.mark.parametrize("name", ['/a"b', "/a\\b", "/a*", "/a?", "/a[1]", "/a{b}", "/a\nb", "/%(touch ran)"])
+def test_a_name_rpm_s_file_list_cannot_hold_is_refused(name):
+    with pytest.raises(SystemExit, match="RPM's file list cannot hold"):
+        quote.rpm_file(name)

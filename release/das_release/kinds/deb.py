@@ -39,10 +39,12 @@ def make(build, out):
     size, md5sums = 1, []
     for entry in stage.entries(root):
         path = os.path.join(root, entry)
-        if os.path.isdir(path):
+        if os.path.isdir(path) and not os.path.islink(path):
             size += 1
         else:
-            size += (os.path.getsize(path) + 1023) // 1024
+            size += (os.lstat(path).st_size + 1023) // 1024
+        # md5sums lists files only: a link has no bytes of its own.
+        if os.path.isfile(path) and not os.path.islink(path):
             with open(path, "rb") as file:
                 md5sums.append("%s  %s\n" % (hashlib.md5(file.read()).hexdigest(), entry))
     relations = ""

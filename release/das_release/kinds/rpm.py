@@ -16,10 +16,10 @@ Summary:        {summary}
 License:        {licence}
 URL:            {homepage}
 Vendor:         {vendor}
+Packager:       {maintainer}
 {provides}{autoreq}
 # Every time the release's, no build host, build-id links or debug package of this machine, and
 # none of the distribution's strip or compression of the staged files.
-%define packager {maintainer}
 %define _buildhost das.example.org
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
@@ -53,10 +53,10 @@ def make(build, out):
     # directories of das's own (named das), which no other package owns.
     listed = []
     for entry in stage.entries(staged):
-        if not os.path.isdir(os.path.join(staged, entry)):
-            listed.append(("%license " if entry.startswith("usr/share/licenses/") else "") + "/" + entry)
+        if not os.path.isdir(os.path.join(staged, entry)) or os.path.islink(os.path.join(staged, entry)):
+            listed.append(("%license " if entry.startswith("usr/share/licenses/") else "") + quote.rpm_file("/" + entry))
         elif os.path.basename(entry) == "das":
-            listed.append("%dir /" + entry)
+            listed.append("%dir " + quote.rpm_file("/" + entry))
     files = os.path.join(work, "files")
     with open(files, "w", encoding="utf-8") as file:
         file.write("".join(line + "\n" for line in listed))

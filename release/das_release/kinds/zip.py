@@ -16,5 +16,5 @@ def make(build, out):
     if os.path.exists(out):
         os.remove(out)
     # Without its extra fields (-X) a zip entry keeps neither uid nor gid, only a time in the local
-    # time zone of the DOS era.
-    run(["zip", "-X", "-9", "-q", out] + stage.files(root), build.epoch, cwd=root)
+    # time zone of the DOS era; a link is stored as a link (-y), never as the file it leads to.
+    run(["zip", "-X", "-y", "-9", "-q", out] + stage.files(root), build.epoch, cwd=root)
