@@ -1,0 +1,44 @@
+"""The AUR's step: the folder it writes in, and the PKGBUILD's source as makepkg splits it."""
+import os
+import subprocess
+
+import pytest
+
+from das_release import aur
+
+
+@pytest.mark.parametrize("made", [
+    [],                                   # none yet
+    ["."],                                # empty
+    [".git/config", "README.md"],         # the AUR repository's clone, with a file of the maintainer's
+    ["PKGBUILD", ".SRCINFO", "keys/pgp/A.asc"],  # what the step wrote before
+])
+def test_a_folder_the_step_may_write_in(tmp_path, made):
+    folder = tmp_path / "aur"
+    for name in made:
+        (folder / name).parent.mkdir(parents=True, exist_ok=True)
+        if name != ".":
+            (folder / name).write_text("x")
+    aur._ours(str(folder))
+
+
+def test_a_folder_of_someone_else_s_is_refused_untouched(tmp_path):
+    folder = tmp_path / "aur"
+    folder.mkdir()
+    (folder / "PKGBUILD").write_text("mine")
+    (folder / "notes.txt").write_text("mine")
+    with pytest.raises(SystemExit, match="neither a git clone nor a directory this step wrote: it holds notes.txt"):
+        aur._ours(str(folder))
+    assert sorted(os.listdir(folder)) == ["PKGBUILD", "notes.txt"]
+
+
+RECORD = {"maintainer": "The das developers <das@example.org>", "version": "1.0.0", "summary": "s",
+          "homepage": "https://example.org/a::b"}
+
+
+def test_the_source_s_address_stays_whole_where_it_holds_two_colons(tmp_path):
+    """makepkg takes what comes before the first :: as the file's name, the rest as its address."""
+    (tmp_path / "PKGBUILD").write_text(aur.pkgbuild(RECORD, ["x86_64"], "0" * 64, "F" * 40))
+    said = subprocess.run(["bash", "-c", 'source ./PKGBUILD; printf "%s\\n" "${source[0]%%::*}" "${source[0]#*::}"'],
+                          cwd=tmp_path, stdout=subprocess.PIPE, check=True).stdout.decode().splitlines()
+    assert said == ["das-1.0.0.tar.gz", "https://example.org/a::b/releases/das-1.0.0.tar.gz"]

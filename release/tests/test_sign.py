@@ -1,0 +1,45 @@
+"""Signing, interrupted at a prompt or failing at a step, leaves the packages as they were and
+nothing beside them."""
+import json
+import os
+import subprocess
+
+import pytest
+
+from das_release import sign
+
+GPG = """#!/bin/sh
+case "$*" in
+  *--list-secret-keys*) printf 'sec:u:255:22:K:1:::u:::scESC:\\nfpr:::::::::%s:\\n' F00D ;;
+  *--detach-sign*) while [ "$1" != --output ]; do shift; done; echo signature >"$2" ;;
+esac
+"""
+# minisign at its prompt, where the releaser presses Ctrl-C (or, failing, says no).
+MINISIGN = {"interrupted": "#!/bin/sh\nkill -INT $PPID\nsleep 5\n", "failing": "#!/bin/sh\nexit 2\n"}
+
+
+@pytest.mark.parametrize("how, said", [("interrupted", "Nothing is signed: interrupted"),
+                                       ("failing", "Nothing is signed: signing SHA256SUMS with the minisign key")])
+def test_signing_that_stops_leaves_nothing(tmp_path, monkeypatch, how, said):
+    tools = tmp_path / "tools"
+    tools.mkdir()
+    for name, text in (("gpg", GPG), ("minisign", MINISIGN[how])):
+        (tools / name).write_text(text)
+        (tools / name).chmod(0o755)
+    monkeypatch.setenv("PATH", "%s:%s" % (tools, os.environ["PATH"]))
+    packages = tmp_path / "build" / "packages"
+    packages.mkdir(parents=True)
+    for name in ("das-1.tar.gz", "das-1.provenance.json"):
+        (packages / name).write_text(name)
+    sums = subprocess.run(["sha256sum", "das-1.tar.gz", "das-1.provenance.json"], cwd=packages,
+                          stdout=subprocess.PIPE, check=True).stdout
+    (packages / "SHA256SUMS").write_bytes(sums)
+    (tmp_path / "build" / "release.json").write_text(json.dumps({
+        "packages": "packages", "source_tree": "..", "builds": {}, "source": "das-1.tar.gz",
+        "provenance": "das-1.provenance.json", "version": "1", "epoch": 0}))
+    (tmp_path / "minisign.key").write_text("key")
+    before = sorted(os.listdir(packages))
+    with pytest.raises(SystemExit, match=said):
+        sign.sign(str(tmp_path / "build" / "release.json"), "das@example.org", str(tmp_path / "minisign.key"))
+    assert sorted(os.listdir(packages)) == before
+    assert sorted(os.listdir(tmp_path / "build")) == ["packages", "release.json"]
