@@ -36,18 +36,6 @@ install_missing() {
   fi
   zig_package >/dev/null
 }
-# CI runs on a clone of das's repository. Where the clone's remote is not das's address (a clone
-# from a path on this machine), CI makes its HEAD known as das's, as a fetch from das's repository
-# would (a remote of das's address, whose main is HEAD), so that the source tarball names it as the
-# release's own does; only under CI, never in a developer's checkout.
-das_repository() {
-  local address
-  [ "${CI:-}" = true ] && [ -e .git ] || return 0
-  address=$(sed -n 's/^set(DAS_REPOSITORY "\(.*\)")$/\1/p' CMakeLists.txt)
-  git remote get-url das >/dev/null 2>&1 || git remote add das "$address"
-  git update-ref refs/remotes/das/main HEAD
-}
-
 # Whether this machine has the Debian package $1 installed.
 has_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep 'install ok installed' >/dev/null; }
 

@@ -74,7 +74,8 @@ as_nobody /nonexistent 'cd "$1" && release/das-release aur >aur.log 2>&1 || { ca
 srcinfo=$copy/build/package/aur/srcinfo
 said "the PKGBUILD's pkgdesc" "$(sed -n 's/^\tpkgdesc = //p' "$srcinfo")" "$summary"
 said "the PKGBUILD's url" "$(sed -n 's/^\turl = //p' "$srcinfo")" "$home"
-said "the PKGBUILD's source" "$(sed -n 's/^\tsource = //p' "$srcinfo" | sed -n 1p)" "$home/releases/das-$version.tar.gz"
+said "the PKGBUILD's source" "$(sed -n 's/^\tsource = //p' "$srcinfo" | sed -n 1p)" \
+  "das-$version.tar.gz::$home/releases/das-$version.tar.gz"
 # Nothing in them ran.
 if ls "$ran"-* 2>/dev/null; then echo "a command above, in the summary or the home page, ran"; exit 1; fi
 echo "the summary and the home page, each holding ; ' \" \\ \$(...) %{...} %(...) [ ] and é, as they are in the" \

@@ -32,7 +32,8 @@ license=(ISC)
 depends=(glibc)
 makedepends=(cmake python)
 checkdepends=(gtest)
-source=({tarball_url}{{,.asc}})
+source=({tarball_url}
+        {signature_url})
 sha256sums=({sha256}
             'SKIP')
 validpgpkeys=({fingerprint}) # The das developers
@@ -63,9 +64,11 @@ def pkgbuild(record, architectures, sha256, fingerprint):
         maintainer_comment=record["maintainer"].replace("\n", " "), version=quote.shell(record["version"]),
         summary=quote.shell(record["summary"]), architectures=" ".join(quote.shell(a) for a in architectures),
         homepage=quote.shell(record["homepage"]),
-        # The tarball's name, then its address, its version from pkgver as makepkg expects: makepkg
+        # Each file's name, then its address, its version from pkgver as makepkg expects: makepkg
         # takes what comes before the first :: as the name, so an address with :: in it stays whole.
-        tarball_url='"das-$pkgver.tar.gz::"' + quote.shell(source) + '"das-$pkgver.tar.gz"', sha256=quote.shell(sha256),
+        tarball_url='"das-$pkgver.tar.gz::"' + quote.shell(source) + '"das-$pkgver.tar.gz"',
+        signature_url='"das-$pkgver.tar.gz.asc::"' + quote.shell(source) + '"das-$pkgver.tar.gz.asc"',
+        sha256=quote.shell(sha256),
         fingerprint=quote.shell(fingerprint))
 
 

@@ -39,6 +39,7 @@ RECORD = {"maintainer": "The das developers <das@example.org>", "version": "1.0.
 def test_the_source_s_address_stays_whole_where_it_holds_two_colons(tmp_path):
     """makepkg takes what comes before the first :: as the file's name, the rest as its address."""
     (tmp_path / "PKGBUILD").write_text(aur.pkgbuild(RECORD, ["x86_64"], "0" * 64, "F" * 40))
-    said = subprocess.run(["bash", "-c", 'source ./PKGBUILD; printf "%s\\n" "${source[0]%%::*}" "${source[0]#*::}"'],
-                          cwd=tmp_path, stdout=subprocess.PIPE, check=True).stdout.decode().splitlines()
-    assert said == ["das-1.0.0.tar.gz", "https://example.org/a::b/releases/das-1.0.0.tar.gz"]
+    said = subprocess.run(["bash", "-c", 'source ./PKGBUILD; for s in "${source[@]}"; do printf "%s\\n" "${s%%::*}" '
+                           '"${s#*::}"; done'], cwd=tmp_path, stdout=subprocess.PIPE, check=True).stdout.decode()
+    assert said.splitlines() == ["das-1.0.0.tar.gz", "https://example.org/a::b/releases/das-1.0.0.tar.gz",
+                                 "das-1.0.0.tar.gz.asc", "https://example.org/a::b/releases/das-1.0.0.tar.gz.asc"]
