@@ -4,6 +4,7 @@ the provenance and SHA256SUMS over all of them."""
 import json
 import os
 import shutil
+import tempfile
 
 from . import cyclonedx, provenance, release as releases, source
 from .stage import sha256
@@ -27,12 +28,60 @@ class Build:
         self.about = record["about"] + (" " + record["about_static"] if self.static else "")
 
 
+# What the package step and signing write in the packages' directory, beside the files of the release.
+SIGNATURES = (".asc", ".minisig")
+KEYS = ("das-release-key.asc", "das-release.pub")
+
+
+def ours(record, packages):
+    """The packages' directory holds only what a release writes there (the release's files,
+    SHA256SUMS, signatures and keys), or is not there yet: one that holds anything else is not this
+    tool's to replace."""
+    if not os.path.exists(packages):
+        return
+    known = set(record["files"]) | {"SHA256SUMS"} | set(KEYS)
+    others = sorted(name for name in os.listdir(packages)
+                    if name not in known and not (name.endswith(SIGNATURES) and name[:name.rindex(".")] in known))
+    if others:
+        raise SystemExit("%s: holds files that no release writes (%s), so the release does not replace it: move them, "
+                         "or make the packages elsewhere (-DDAS_PACKAGE_DIR=<directory>)"
+                         % (packages, ", ".join(others[:5])))
+
+
 def make(release_json, config, cmake):
     record = releases.read(release_json)
     table = releases.table_of(record)
     epoch = record["epoch"]
-    packages = record["packages"]
-    os.makedirs(packages, exist_ok=True)
+    # The release is made aside, beside the packages' directory, and put in its place only when it
+    # is whole: a step that fails leaves the release that was there, and says which step it was.
+    done = record["packages"]
+    ours(record, done)
+    os.makedirs(os.path.dirname(done), exist_ok=True)
+    packages = record["packages"] = tempfile.mkdtemp(prefix=".packages.", dir=os.path.dirname(done))
+    steps = []
+    try:
+        _make(record, release_json, packages, table, epoch, config, cmake, steps)
+    except BaseException as error:
+        shutil.rmtree(packages, ignore_errors=True)
+        if isinstance(error, SystemExit) and steps:
+            raise SystemExit("%s\nThe release is not made: the step %s failed, for the reason above; %s is as it "
+                             "was." % (error.code, steps[-1], done)) from None
+        raise
+    os.chmod(packages, 0o755)
+    if os.path.exists(done):
+        old = tempfile.mkdtemp(prefix=".packages-old.", dir=os.path.dirname(done))
+        os.rename(done, os.path.join(old, "packages"))
+        os.rename(packages, done)
+        shutil.rmtree(old)
+    else:
+        os.rename(packages, done)
+    print("-- SHA256SUMS: %d files, in %s" % (len(record["files"]), done), flush=True)
+
+
+def _make(record, release_json, packages, table, epoch, config, cmake, steps):
+    def step(what):
+        steps.append(what)
+        print("-- " + what, flush=True)
     builds = [Build(record, row, config, cmake) for row in table.packaged()]
     for build in builds:
         shutil.rmtree(build.work, ignore_errors=True)
@@ -40,7 +89,7 @@ def make(release_json, config, cmake):
             module = kind(name)
             if hasattr(module, "make"):
                 out = os.path.join(packages, record["builds"][build.name]["packages"][name])
-                print("-- %s: %s" % (build.name, os.path.basename(out)), flush=True)
+                step("%s: %s" % (build.name, os.path.basename(out)))
                 module.make(build, out)
                 cyclonedx.write(record, out, [build.record], epoch)
         shutil.rmtree(build.work, ignore_errors=True)
@@ -50,13 +99,14 @@ def make(release_json, config, cmake):
         if hasattr(module, "make_all"):
             of = [build for build in builds if name in build.row["packages"]]
             out = os.path.join(packages, record["builds"][of[0].name]["packages"][name])
-            print("-- %s: %s" % (", ".join(build.name for build in of), os.path.basename(out)), flush=True)
+            step("%s: %s" % (", ".join(build.name for build in of), os.path.basename(out)))
             module.make_all(record, of, out, os.path.join(os.path.dirname(os.path.abspath(release_json)), name), epoch)
             cyclonedx.write(record, out, [build.record for build in of], epoch)
-    print("-- the source: " + record["source"], flush=True)
+    step("the source: " + record["source"])
     commit, why = source.make(record["source_tree"], os.path.join(packages, record["source"]), record["version"],
                               epoch, record["repository"])
     print("-- the commit it names: %s" % (commit or "none, for " + why), flush=True)
+    step("the provenance and SHA256SUMS")
     sums = {name: sha256(os.path.join(packages, name)) for name in record["files"] if name != record["provenance"]}
     records = [build.record for build in sorted(builds, key=lambda build: build.name)]
     # The programs that wrote the packages. Python, which runs this tool, is not named: which one
@@ -67,4 +117,3 @@ def make(release_json, config, cmake):
     sums[record["provenance"]] = sha256(os.path.join(packages, record["provenance"]))
     with open(os.path.join(packages, "SHA256SUMS"), "w", encoding="utf-8") as file:
         file.write("".join("%s  %s\n" % (sums[name], name) for name in sorted(sums)))
-    print("-- SHA256SUMS: %d files, in %s" % (len(sums), packages), flush=True)
