@@ -1,5 +1,7 @@
-# Stage configure-errors: a missing toolchain, C library or launcher, or a misspelt build name,
-# stops the configuration with one line that names it (and the Debian package that brings it).
+# Stage configure-errors: a missing toolchain, C library, launcher or Python, or a misspelt build
+# name, stops the configuration with one line that names it (and the Debian package that brings it);
+# so does a bad value of the project's or of the table of builds, before anything is built, leaving
+# the release that was there as it was.
 
 # Configures with the cmake arguments $2 while the paths after them are hidden (a file by /dev/null
 # bound over it, a directory by an empty tmpfs), and expects it to fail, saying $1.
@@ -33,6 +35,49 @@ refused "needs wine64, which is not here: install Debian's wine64" "--preset win
 refused "DAS_ALSO_BUILD: no such build: win64 (the builds: $(echo native $(other_builds) | sed 's/ /, /g'))" \
   "--preset release -DDAS_ALSO_BUILD=win64"
 refused "DAS_TEST_BUILD: no such build: mussl" "--preset release -DDAS_TEST_BUILD=mussl"
+refused "install Debian's python3" "--preset release -DPython3_EXECUTABLE=/nonexistent/python3"
+
+# Each bad value, in a copy of the source whose package build made a release before: the package
+# build's configuration stops, saying which value and why, and the release is as it was.
+bad=$scratch/bad-values
+mkdir -p "$bad/build/package/packages"
+copy_source "$bad"
+cp "$bad/CMakeLists.txt" "$bad/cmake/builds.json" "$scratch/"
+echo "the release before" >"$bad/build/package/packages/SHA256SUMS"
+refused_value() { # $1: what the configuration says; $2: the file of the copy changed; $3: the sed script that changes it
+  cp "$scratch/CMakeLists.txt" "$bad/CMakeLists.txt"
+  cp "$scratch/builds.json" "$bad/cmake/builds.json"
+  sed -i -e "$3" "$bad/$2"
+  if cmp -s "$bad/$2" "$scratch/$(basename "$2")"; then echo "$2: the script $3 changed nothing"; exit 1; fi
+  if (cd "$bad" && cmake --preset package) >"$scratch/bad.log" 2>&1; then echo "$2, changed by $3, was not refused"; exit 1; fi
+  if ! tr -s ' \n' '  ' <"$scratch/bad.log" | grep -F -- "$1" >/dev/null; then
+    echo "$2, changed by $3, was refused without saying \"$1\":"; cat "$scratch/bad.log"; exit 1
+  fi
+  if [ "$(ls -A "$bad/build/package/packages")" != SHA256SUMS ] ||
+     [ "$(cat "$bad/build/package/packages/SHA256SUMS")" != "the release before" ]; then
+    echo "$2, changed by $3: the release before was changed"; exit 1
+  fi
+}
+while IFS='|' read -r said file script; do
+  refused_value "$said" "$file" "$script"
+done <<'CASES'
+the home page: holds the control character U+000A|CMakeLists.txt|s,HOMEPAGE_URL "https://example.org/das",HOMEPAGE_URL "https://example.org/das\\nX-Injected: yes",
+the home page: https://example.org/a b is not an https:// address|CMakeLists.txt|s,HOMEPAGE_URL "https://example.org/das",HOMEPAGE_URL "https://example.org/a b",
+the summary: holds the control character U+000D|CMakeLists.txt|s,DESCRIPTION "[^"]*",DESCRIPTION "greet\\r",
+the summary: empty; every package needs it|CMakeLists.txt|s,DESCRIPTION "[^"]*",DESCRIPTION " ",
+the maintainer: The das developers is not a name and an address|CMakeLists.txt|s,^set(DAS_MAINTAINER .*,set(DAS_MAINTAINER "The das developers"),
+the repository: ssh://example.org/das.git is not an https:// address|CMakeLists.txt|s,^set(DAS_REPOSITORY .*,set(DAS_REPOSITORY "ssh://example.org/das.git"),
+cmake/builds.json: row 2: the name '../../x' is not lower-case letters, digits and '-'|cmake/builds.json|s,"name": "windows","name": "../../x",
+cmake/builds.json: row 1 (musl): the field triplet: holds the control character U+000A|cmake/builds.json|s,"triplet": "x86_64-linux-gnu","triplet": "x86_64\\nlinux",
+cmake/builds.json: not JSON:|cmake/builds.json|1d
+CASES
+# And a package build whose path is not UTF-8.
+cp "$scratch/CMakeLists.txt" "$bad/CMakeLists.txt"
+cp "$scratch/builds.json" "$bad/cmake/builds.json"
+if (cd "$bad" && cmake --preset package -B "$bad/build/$(printf 'pack\377age')") >"$scratch/bad.log" 2>&1 ||
+   ! grep -a -F "holds bytes that are not UTF-8" "$scratch/bad.log" >/dev/null; then
+  echo "a package build at a path that is not UTF-8 was not refused, saying why:"; cat -v "$scratch/bad.log"; exit 1
+fi
 # Without the static C and C++ libraries (as on a Fedora without glibc-static and libstdc++-static),
 # a package build stops, naming them; the release build says so too, and makes a dynamic das that
 # needs the C library alone.
@@ -48,4 +93,5 @@ said=$(tr -s ' \n' '  ' <<<"$said")
 grep -qF "Fedora: glibc-static and libstdc++-static), or configure with -DDAS_STATIC=OFF; das is linked dynamically for now." <<<"$said"
 needed=$(grep -Eo '\(NEEDED\) Shared library: \[[^]]*\]' <<<"$said" | sort -u)
 test "$needed" = "(NEEDED) Shared library: [libc.so.6]"
-echo "each refused in one line, naming what is missing; without static libraries, a dynamic das with a warning"
+echo "each refused in one line, naming what is missing; without static libraries, a dynamic das with a warning;" \
+  "each bad value refused in a sentence before anything is built, the release before as it was"

@@ -23,4 +23,7 @@ execute_process(COMMAND ${das_tool} configure "--source=${PROJECT_SOURCE_DIR}" "
     "--name=${PROJECT_NAME}" "--version=${PROJECT_VERSION}" "--summary=${PROJECT_DESCRIPTION}"
     "--homepage=${PROJECT_HOMEPAGE_URL}" "--repository=${DAS_REPOSITORY}" "--maintainer=${DAS_MAINTAINER}"
     ${das_options}
-  COMMAND_ERROR_IS_FATAL ANY)
+  RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "The release tool refused this configuration, for the reason it gave above")
+endif()

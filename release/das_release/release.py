@@ -24,8 +24,10 @@ def project(arguments, epoch):
     """The project's details, as CMake's project() and the maintainer's field give them, each checked
     here, where it enters, before anything is built."""
     vendor, contact = checks.maintainer(arguments.maintainer)
-    for what, value in (("the source directory", arguments.source), ("the build directory", arguments.binary)):
-        checks.path(what, value)
+    # A package build's paths reach rpmbuild's files and the records of what was built.
+    if getattr(arguments, "release", None) or getattr(arguments, "build", None):
+        for what, value in (("the source directory", arguments.source), ("the build directory", arguments.binary)):
+            checks.path(what, value)
     return {"name": checks.build_name("the project's name", arguments.name),
             "version": checks.version(arguments.version),
             "homepage": checks.address("the home page", arguments.homepage),

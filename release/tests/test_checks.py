@@ -7,7 +7,7 @@ import pytest
 
 from das_release import checks, release, table
 
-GOOD = dict(source="/src", binary="/src/build", name="das", version="1.0.0", summary="greet, read, answer",
+GOOD = dict(source="/src", binary="/src/build", release="/src/build/packages", name="das", version="1.0.0", summary="greet, read, answer",
             homepage="https://example.org/das", repository="https://example.org/das.git",
             maintainer="The das developers <das@example.org>")
 
