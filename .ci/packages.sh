@@ -34,3 +34,19 @@ cmake --build --preset package >/dev/null
 rm "$stray"
 lists_every_package
 echo "SHA256SUMS: what the build made, and nothing else beside it"
+# The release's step again, under a caller's environment that would change what every packaging
+# program writes: the tool runs each in an environment of its own, so the release is the same, byte
+# for byte.
+cp "$packages/SHA256SUMS" "$scratch/clean-sums"
+hostile_home=$scratch/hostile-home
+mkdir -p "$hostile_home"
+printf '%%_binary_payload w9.gzdio\n%%packager someone else\n' >"$hostile_home/.rpmmacros"
+env HOME="$hostile_home" TAR_OPTIONS='--exclude=*.cpp' GZIP=-1 ZIPOPT=-0 DPKG_DEB_COMPRESSOR_TYPE=none \
+    DPKG_DEB_COMPRESSOR_LEVEL=1 GIT_INDEX_FILE=/nonexistent GIT_DIR=/nonexistent CMAKE_INSTALL_MODE=SYMLINK \
+    TZ=Pacific/Kiritimati LC_ALL=de_DE.UTF-8 \
+  release/das-release package >"$scratch/hostile.log" 2>&1 || { cat "$scratch/hostile.log"; exit 1; }
+if ! diff "$scratch/clean-sums" "$packages/SHA256SUMS"; then
+  echo "the release made under the hostile environment above differs from the one made without it"; exit 1
+fi
+echo "the release's step under TAR_OPTIONS, GZIP, ZIPOPT, DPKG_DEB_*, GIT_*, CMAKE_INSTALL_MODE, a ~/.rpmmacros," \
+  "another time zone and locale: the same SHA256SUMS"
