@@ -288,5 +288,27 @@ sign_release() {
   cat "$release/packager/aur.log"
   grep -Fx -- "-- makepkg --printsrcinfo: writing the .SRCINFO, as makepkg reads the PKGBUILD (it takes a while)" \
     "$release/packager/aur.log" >/dev/null || { echo "the AUR's step did not say what it was doing"; return 1; }
+  # The AUR repository's clone, with a file of the maintainer's: the step writes its own files there
+  # and keeps the rest. A directory that is neither a clone nor the step's own: refused, untouched.
+  local clone=$release/packager/aur-clone other=$release/packager/other name
+  git init -q "$clone"
+  echo "the maintainer's" >"$clone/README.md"
+  mkdir "$other"
+  echo "the maintainer's" >"$other/notes.txt"
+  chown -R nobody:nogroup "$clone" "$other"
+  as_nobody /nonexistent 'cd "$1" && release/das-release aur --aur "$2"' "$release/source" "$clone" \
+    >"$release/packager/clone.log" 2>&1 || { cat "$release/packager/clone.log"; return 1; }
+  for name in PKGBUILD .SRCINFO keys/pgp .git/HEAD; do
+    [ -e "$clone/$name" ] || { echo "$clone/$name: not there after the AUR's step wrote into the clone"; return 1; }
+  done
+  [ "$(cat "$clone/README.md")" = "the maintainer's" ] || { echo "$clone/README.md: changed by the AUR's step"; return 1; }
+  if as_nobody /nonexistent 'cd "$1" && release/das-release aur --aur "$2"' "$release/source" "$other" \
+       >"$release/packager/other.log" 2>&1 ||
+     ! grep -F "$other: neither a git clone nor a directory this step wrote: it holds notes.txt" \
+       "$release/packager/other.log" >/dev/null; then
+    cat "$release/packager/other.log"; echo "$other: a directory of someone else's was not refused, saying why"; return 1
+  fi
+  [ "$(ls -A "$other")" = notes.txt ] || { echo "$other: changed, though refused: $(ls -A "$other")"; return 1; }
+  echo "the AUR's files written into a clone, whose .git and README.md stay; a directory of someone else's refused"
   release_signed=true
 }

@@ -43,3 +43,56 @@ def test_the_source_s_address_stays_whole_where_it_holds_two_colons(tmp_path):
                            '"${s#*::}"; done'], cwd=tmp_path, stdout=subprocess.PIPE, check=True).stdout.decode()
     assert said.splitlines() == ["das-1.0.0.tar.gz", "https://example.org/a::b/releases/das-1.0.0.tar.gz",
                                  "das-1.0.0.tar.gz.asc", "https://example.org/a::b/releases/das-1.0.0.tar.gz.asc"]
+
+
+@pytest.fixture
+def signed(tmp_path):
+    """A release's packages: the tarball, SHA256SUMS, the tarball's signature and the release key."""
+    home = tmp_path / "gnupg"
+    home.mkdir(mode=0o700)
+    env = dict(os.environ, GNUPGHOME=str(home))
+
+    def gpg(*arguments):
+        return subprocess.run(["gpg", "--batch", "--quiet", "--passphrase", "", "--pinentry-mode", "loopback"]
+                              + list(arguments), env=env, check=True, stdout=subprocess.PIPE).stdout
+    for user in ("The das developers <das@example.org>", "Someone else <das@example.org>"):
+        gpg("--quick-gen-key", user, "ed25519", "sign", "never")
+    packages = tmp_path / "packages"
+    packages.mkdir()
+    (packages / "das-1.tar.gz").write_bytes(b"the source")
+    (packages / "das-release-key.asc").write_bytes(gpg("--armor", "--export", "The das developers"))
+    (packages / "SHA256SUMS").write_bytes(subprocess.run(["sha256sum", "das-1.tar.gz"], cwd=packages,
+                                                         stdout=subprocess.PIPE, check=True).stdout)
+
+    def sign_as(user):
+        gpg("--yes", "--local-user", user, "--armor", "--detach-sign", "--output", str(packages / "das-1.tar.gz.asc"),
+            str(packages / "das-1.tar.gz"))
+    yield packages, sign_as
+    subprocess.run(["gpgconf", "--kill", "gpg-agent"], env=env)
+
+
+def check(packages, tmp_path):
+    home = tmp_path / "check"
+    home.mkdir(mode=0o700)
+    return aur._signed(str(packages), {"source": "das-1.tar.gz"}, str(home))
+
+
+def test_the_release_key_s_signature_is_taken(signed, tmp_path):
+    packages, sign_as = signed
+    sign_as("The das developers")
+    assert len(check(packages, tmp_path)) == 40
+
+
+def test_another_key_s_signature_is_refused(signed, tmp_path):
+    packages, sign_as = signed
+    sign_as("Someone else")
+    with pytest.raises(SystemExit, match="not a good signature of .* by the release key"):
+        check(packages, tmp_path)
+
+
+def test_a_tarball_changed_since_it_was_listed_is_refused(signed, tmp_path):
+    packages, sign_as = signed
+    sign_as("The das developers")
+    (packages / "das-1.tar.gz").write_bytes(b"another source")
+    with pytest.raises(SystemExit, match="SHA256SUMS does not match the files beside it"):
+        check(packages, tmp_path)
