@@ -136,13 +136,31 @@ echo "each route of the page takes the release, twice, saying so, and refuses ea
 took=$(routes_taking "$scratch/revoked")
 test "$took" = minisign || { echo "a revoked key's release taken by ${took:-(none)}, not by minisign alone"; exit 1; }
 grep -Fx "SHA256SUMS: NOT signed by the das release key $DAS_FINGERPRINT: a key that signed it is revoked" "$scratch/revoked/said.gpgv" >/dev/null
+# Revoked as superseded, a soft revocation: sqv takes what the key signed before it, as OpenPGP
+# says, and das_verdict refuses gpgv's all the same; the page says so.
+(export GNUPGHOME=$scratch/superseding
+ cp -r "$release/home/.gnupg" "$GNUPGHOME"
+ rm -f "$GNUPGHOME"/S.*
+ mkdir -p "$scratch/superseded"
+ cp -r "$downloads"/. "$scratch/superseded/"
+ printf 'y\n2\nsuperseded by a new key\n\ny\n' |
+   gpg --no-batch --yes --no-tty --command-fd 0 --output "$GNUPGHOME/superseded.rev" --gen-revoke "$DAS_FINGERPRINT" >/dev/null 2>&1
+ gpg --batch --quiet --import "$GNUPGHOME/superseded.rev" 2>/dev/null
+ gpg --armor --export "$DAS_FINGERPRINT" >"$scratch/superseded/das-release-key.asc"
+ gpgconf --kill gpg-agent)
+took=$(routes_taking "$scratch/superseded")
+test "$(echo $took)" = "sqv minisign" ||
+  { echo "a release whose key was revoked as superseded taken by ${took:-(none)}, not by sqv and minisign alone"; exit 1; }
+grep -Fx "SHA256SUMS: NOT signed by the das release key $DAS_FINGERPRINT: a key that signed it is revoked" "$scratch/superseded/said.gpgv" >/dev/null ||
+  { echo "gpgv's verdict on a key revoked as superseded:"; cat "$scratch/superseded/said.gpgv"; exit 1; }
 expires=$(gpg --homedir "$scratch/show-keys" --show-keys --with-colons "$signed/das-release-key.asc" 2>/dev/null | awk -F: '$1 == "pub" { print $7 }')
 [ -n "$expires" ] || { echo "the page's command made a key that never expires"; exit 1; }
 took=$(export LD_PRELOAD=$(dpkg -L libfaketime | grep '/libfaketime\.so\.1$') FAKETIME=+$(((expires - $(date +%s)) / 86400 + 2))d
        routes_taking "$downloads"
        gpgv --status-fd 1 --keyring ./das-release-key.gpg SHA256SUMS.asc SHA256SUMS 2>/dev/null | grep '^\[GNUPG:\] EXPKEYSIG ' >/dev/null)
 test "$(echo $took)" = "sqv gpgv minisign" || { echo "a release whose key expired since taken by ${took:-(none)}, not by every route"; exit 1; }
-echo "a revoked key's signatures refused by both OpenPGP routes; an expired key's made while it was valid taken by both"
+echo "a revoked key's signatures refused by both OpenPGP routes, one revoked as superseded by gpgv's alone;" \
+  "an expired key's made while it was valid taken by both"
 
 # Signing with two secret keys of the address in the keyring stops, naming both, and writes nothing;
 # so does signing that fails halfway, at a minisign key that is no key, once the OpenPGP signatures
