@@ -91,6 +91,11 @@ clone() { # a clone of das's at $trees/$1, which knows das's commits up to $2 (H
   git -C "$trees/$1" update-ref refs/remotes/das/main "${2:-$(git rev-parse HEAD)}"
 }
 commit_as() { git -C "$1" -c user.name="$2" -c user.email="$2@example.org" commit -q "${@:3}"; }
+named_as() { # the tarball made from the tree $1 names the commit $2 (none, where empty), or says which it named
+  local named
+  named=$(names "$1") || exit 1
+  [ "$named" = "$2" ] || { echo "$1: its tarball names ${named:-no commit}, not ${2:-none}"; exit 1; }
+}
 head=$(git rev-parse HEAD)
 # An untracked file in src/build, a file that .git/info/exclude ignores, a patched src/das.cpp that
 # git is told to skip, a file made executable; a shallow clone; a clone that knows none of das's
@@ -108,12 +113,12 @@ git clone -q --depth 1 "file://$top" "$trees/shallow"
 git -C "$trees/shallow" remote add das "$repository"
 git -C "$trees/shallow" update-ref refs/remotes/das/main "$head"
 git clone -q "$top" "$trees/unknown"
-test "$(names "$trees/untracked")" = "$head"
-test "$(names "$trees/excluded")" = "$head"
-test -z "$(names "$trees/skipped")"
-test -z "$(names "$trees/executable")"
-test "$(names "$trees/shallow")" = "$head"
-test -z "$(names "$trees/unknown")"
+named_as "$trees/untracked" "$head"
+named_as "$trees/excluded" "$head"
+named_as "$trees/skipped" ""
+named_as "$trees/executable" ""
+named_as "$trees/shallow" "$head"
+named_as "$trees/unknown" ""
 # A distribution's repository that holds das's history, with its own commits on top: one of
 # packaging alone gives das's tarball, byte for byte; one that patches das names no commit.
 clone packaged
@@ -121,11 +126,11 @@ mkdir "$trees/packaged/debian"
 echo 'Source: das' >"$trees/packaged/debian/control"
 git -C "$trees/packaged" add debian
 commit_as "$trees/packaged" packager -m "debian/: packaging"
-test "$(names "$trees/packaged")" = "$head"
+named_as "$trees/packaged" "$head"
 cmp "$trees/packaged.tar.gz" "$trees/untracked.tar.gz"
 echo '// patched' >>"$trees/packaged/src/das.cpp"
 commit_as "$trees/packaged" packager -am "a patch"
-test -z "$(names "$trees/packaged")"
+named_as "$trees/packaged" ""
 # A distribution's repository made from the tarball unpacked and committed, as it is and with
 # src/das.cpp patched and committed: it knows none of das's commits, and passes the .commit on.
 mkdir "$trees/distribution"
@@ -133,10 +138,10 @@ tar -xzf "$tarball" -C "$trees/distribution" --strip-components=1
 git -C "$trees/distribution" init -q
 git -C "$trees/distribution" add -A
 commit_as "$trees/distribution" packager -m "das $version"
-test "$(names "$trees/distribution")" = "$commit"
+named_as "$trees/distribution" "$commit"
 echo '// patched' >>"$trees/distribution/src/das.cpp"
 commit_as "$trees/distribution" packager -am patched
-test -z "$(names "$trees/distribution")"
+named_as "$trees/distribution" ""
 # A commit of das's with a symbolic link, and with a name that holds ; " [ and \: members as they are.
 clone odd
 ln -s ../README.md "$trees/odd/docs/link.md"
@@ -144,7 +149,7 @@ echo odd >"$trees/odd/docs/an;odd\"[name\\.md"
 git -C "$trees/odd" add docs
 commit_as "$trees/odd" developer -m "a link, an odd name"
 git -C "$trees/odd" update-ref refs/remotes/das/main HEAD
-test "$(names "$trees/odd")" = "$(git -C "$trees/odd" rev-parse HEAD)"
+named_as "$trees/odd" "$(git -C "$trees/odd" rev-parse HEAD)"
 tar -tvzf "$trees/odd.tar.gz" | grep -F " das-$version/docs/link.md -> ../README.md" >/dev/null
 # A submodule, and a checkout of another user's, which git will not read: refused, saying why.
 clone submodule

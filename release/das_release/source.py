@@ -201,22 +201,23 @@ def sums(tree, names):
 
 def commit_of(tree, names, checkout, repository, listed):
     """The commit the tarball names, or None; and, where none, why, in a sentence."""
-    why = "the tree is no git checkout and has no .commit whose files are its own"
+    why = "the tree is no git checkout of das's, and has no .commit"
     if checkout:
         refs, reasons = das_refs(tree, repository)
-        if not refs:
-            return None, "; ".join(reasons) if reasons else (
-                "no remote of the checkout fetches from das's repository, %s" % repository)
-        head = _git(tree, "rev-parse", "--verify", "-q", "HEAD", check=False).stdout.decode().strip()
-        if not head:
-            return None, "the checkout has no commit"
-        have = {name: _state(tree, name) for name in names}
-        ours = set(_git(tree, "rev-list", *refs).stdout.decode().split())
-        for commit in _git(tree, "rev-list", "--topo-order", "HEAD").stdout.decode().split():
-            if commit in ours and _committed(tree, commit) == have:
-                return commit, None
-        return None, ("no commit of das's repository that HEAD holds has the tree's files: a change (a commit "
-                      "or an edit) is not das's")
+        if refs:
+            head = _git(tree, "rev-parse", "--verify", "-q", "HEAD", check=False).stdout.decode().strip()
+            if not head:
+                return None, "the checkout has no commit"
+            have = {name: _state(tree, name) for name in names}
+            ours = set(_git(tree, "rev-list", *refs).stdout.decode().split())
+            for commit in _git(tree, "rev-list", "--topo-order", "HEAD").stdout.decode().split():
+                if commit in ours and _committed(tree, commit) == have:
+                    return commit, None
+            return None, ("no commit of das's repository that HEAD holds has the tree's files: a change (a commit "
+                          "or an edit) is not das's")
+        why = "; ".join(reasons) if reasons else (
+            "no remote of the checkout fetches from das's repository, %s, and it has no .commit" % repository)
+    # A tree that knows none of das's commits: its .commit, where every member is still the one it lists.
     recorded = os.path.join(tree, ".commit")
     if os.path.isfile(recorded):
         with open(recorded, encoding="utf-8", errors="surrogateescape") as file:

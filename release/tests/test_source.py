@@ -198,3 +198,17 @@ def test_a_file_name_with_a_line_break_is_listed_as_sha256sum_reads_it(das, tmp_
     done = subprocess.run(["sha256sum", "--strict", "-c", "-"], cwd=tree, input=listed.encode(),
                           stdout=subprocess.PIPE)
     assert done.returncode == 0 and "src/a\\nb\\\\c: OK" in done.stdout.decode()
+
+
+def test_a_repository_made_from_the_tarball_passes_its_commit_on(das, tmp_path):
+    """A distribution's repository of the tarball unpacked knows none of das's commits: the .commit
+    it holds is passed on while every member is the one it lists."""
+    named(das, tmp_path)
+    tree = tmp_path / "distribution"
+    with tarfile.open(tmp_path / "out.tar.gz") as archive:
+        archive.extractall(tree)
+    tree = tree / "das-1.0"
+    git(tmp_path, "init", "-q", str(tree))
+    git(tree, "add", "-A")
+    git(tree, "commit", "-qm", "das 1.0")
+    assert source.make(str(tree), str(tmp_path / "again.tar.gz"), "1.0", 0, DAS)[0] == git(das, "rev-parse", "HEAD")
