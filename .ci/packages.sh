@@ -27,13 +27,21 @@ for page in $(doc_pages); do
     echo "$page: a package name above is not of version $version, the project's"; exit 1
   fi
 done
-# SHA256SUMS lists the packages that the build made, not whatever else lies beside them.
+# A file that no release writes, beside the packages: the package build will not replace their
+# directory, says which file, and leaves it as it was.
 stray=$packages/das_${version}_stray.deb
 touch "$stray"
-cmake --build --preset package >/dev/null
+cp "$packages/SHA256SUMS" "$scratch/sums-before"
+if cmake --build --preset package >"$scratch/stray.log" 2>&1 ||
+   ! grep -F "holds files that no release writes (das_${version}_stray.deb)" "$scratch/stray.log" >/dev/null; then
+  cat "$scratch/stray.log"; echo "a stray file beside the packages was not refused, or not named"; exit 1
+fi
+if [ ! -e "$stray" ] || ! cmp -s "$scratch/sums-before" "$packages/SHA256SUMS"; then
+  echo "$packages: changed by a package build that refused it"; exit 1
+fi
 rm "$stray"
 lists_every_package
-echo "SHA256SUMS: what the build made, and nothing else beside it"
+echo "SHA256SUMS: what the build made; a stray file beside it refused, the release left as it was"
 # The release's step again, under a caller's environment that would change what every packaging
 # program writes: the tool runs each in an environment of its own, so the release is the same, byte
 # for byte.
