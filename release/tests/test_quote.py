@@ -1,6 +1,8 @@
 """Each quoting, read back by the language's own reader: the text comes back as it went in, and
 nothing in it runs."""
 import json
+import os
+import re
 import shutil
 import subprocess
 
@@ -106,3 +108,39 @@ def test_rpm_s_changelog_keeps_every_line_of_an_entry(built_rpm):
 def test_a_name_rpm_s_file_list_cannot_hold_is_refused(name):
     with pytest.raises(SystemExit, match="RPM's file list cannot hold"):
         quote.rpm_file(name)
+
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+PAGE_TEXTS = HOSTILE[:11] + HOSTILE[12:] + [".TH x", "'br", "\\fBbold"]
+
+
+@pytest.mark.skipif(not shutil.which("groff"), reason="needs groff")
+@pytest.mark.parametrize("text", PAGE_TEXTS)
+def test_the_manual_page_s_text_is_the_text_as_groff_renders_it(text):
+    page = ".TH X 1\n.SH NAME\n" + quote.troff(text) + "\n"
+    said = subprocess.run(["groff", "-man", "-Kutf8", "-Tutf8", "-P-cbou"], input=page.encode(), stdout=subprocess.PIPE,
+                          check=True).stdout.decode().splitlines()
+    assert said[said.index("NAME") + 1].strip() == text
+
+
+WINDRES = "x86_64-w64-mingw32-windres"
+
+
+def windres_string(text):
+    """A string of windres's resource script, as its reader means it: a quote doubled, an escaped
+    character, or a UTF-16 unit in hexadecimal or octal."""
+    units = re.sub(r'\\x([0-9a-fA-F]{1,4})|\\([0-7]{1,6})|\\(.)|""', lambda m: chr(int(m[1], 16)) if m[1] else
+                   chr(int(m[2], 8)) if m[2] else m[3] if m[3] else '"', text)
+    return units.encode("utf-16-le", "surrogatepass").decode("utf-16-le")
+
+
+@pytest.mark.skipif(not shutil.which(WINDRES), reason="needs MinGW-w64's windres")
+@pytest.mark.parametrize("text", PAGE_TEXTS + ["x" * 200])
+def test_das_exe_s_description_is_the_text_as_windres_reads_it_back(tmp_path, text):
+    from das_release import pages
+    pages.resources(TOP, str(tmp_path), {"summary": text, "version": "1.0.0"}, os.path.join(TOP, "src", "das.manifest"))
+    subprocess.run([WINDRES, "-I" + os.path.join(TOP, "src"), "-i", str(tmp_path / "das.rc"), "-O", "coff", "-o",
+                    str(tmp_path / "das.o")], check=True)
+    said = subprocess.run([WINDRES, "-J", "coff", "-O", "rc", "-i", str(tmp_path / "das.o")], stdout=subprocess.PIPE,
+                          check=True).stdout.decode()
+    assert windres_string(re.search(r'VALUE "FileDescription", L?"(.*)"\n', said).group(1)) == text
