@@ -42,11 +42,10 @@ refused "install Debian's python3" "--preset release -DPython3_EXECUTABLE=/nonex
 bad=$scratch/bad-values
 mkdir -p "$bad/build/package/packages"
 copy_source "$bad"
-cp "$bad/CMakeLists.txt" "$bad/cmake/builds.json" "$scratch/"
+cp "$bad/cmake/project.json" "$bad/cmake/builds.json" "$scratch/"
 echo "the release before" >"$bad/build/package/packages/SHA256SUMS"
 refused_value() { # $1: what the configuration says; $2: the file of the copy changed; $3: the sed script that changes it
-  cp "$scratch/CMakeLists.txt" "$bad/CMakeLists.txt"
-  cp "$scratch/builds.json" "$bad/cmake/builds.json"
+  cp "$scratch/project.json" "$scratch/builds.json" "$bad/cmake/"
   sed -i -e "$3" "$bad/$2"
   if cmp -s "$bad/$2" "$scratch/$(basename "$2")"; then echo "$2: the script $3 changed nothing"; exit 1; fi
   if (cd "$bad" && cmake --preset package) >"$scratch/bad.log" 2>&1; then echo "$2, changed by $3, was not refused"; exit 1; fi
@@ -61,19 +60,19 @@ refused_value() { # $1: what the configuration says; $2: the file of the copy ch
 while IFS='|' read -r said file script; do
   refused_value "$said" "$file" "$script"
 done <<'CASES'
-the home page: holds the control character U+000A|CMakeLists.txt|s,HOMEPAGE_URL "https://example.org/das",HOMEPAGE_URL "https://example.org/das\\nX-Injected: yes",
-the home page: https://example.org/a b is not an https:// address|CMakeLists.txt|s,HOMEPAGE_URL "https://example.org/das",HOMEPAGE_URL "https://example.org/a b",
-the summary: holds the control character U+000D|CMakeLists.txt|s,DESCRIPTION "[^"]*",DESCRIPTION "greet\\r",
-the summary: empty; every package needs it|CMakeLists.txt|s,DESCRIPTION "[^"]*",DESCRIPTION " ",
-the maintainer: The das developers is not a name and an address|CMakeLists.txt|s,^set(DAS_MAINTAINER .*,set(DAS_MAINTAINER "The das developers"),
-the repository: ssh://example.org/das.git is not an https:// address|CMakeLists.txt|s,^set(DAS_REPOSITORY .*,set(DAS_REPOSITORY "ssh://example.org/das.git"),
+cmake/project.json: the homepage: holds the control character U+000A|cmake/project.json|s,"homepage": "https://example.org/das","homepage": "https://example.org/das\\nX-Injected: yes",
+cmake/project.json: the homepage: https://example.org/a b is not an https:// address|cmake/project.json|s,"homepage": "https://example.org/das","homepage": "https://example.org/a b",
+cmake/project.json: the summary: holds the control character U+000D|cmake/project.json|s,"summary": "[^"]*","summary": "greet\\r",
+cmake/project.json: the summary: empty; every package needs it|cmake/project.json|s,"summary": "[^"]*","summary": " ",
+cmake/project.json: the maintainer: The das developers is not a name and an address|cmake/project.json|s,"maintainer": "[^"]*","maintainer": "The das developers",
+cmake/project.json: the repository: ssh://example.org/das.git is not an https:// address|cmake/project.json|s,"repository": "[^"]*","repository": "ssh://example.org/das.git",
+cmake/project.json: the project's facts cannot be read|cmake/project.json|1d
 cmake/builds.json: row 2: the name '../../x' is not lower-case letters, digits and '-'|cmake/builds.json|s,"name": "windows","name": "../../x",
 cmake/builds.json: row 1 (musl): the field triplet: holds the control character U+000A|cmake/builds.json|s,"triplet": "x86_64-linux-gnu","triplet": "x86_64\\nlinux",
 cmake/builds.json: not JSON:|cmake/builds.json|1d
 CASES
 # And a package build whose path is not UTF-8.
-cp "$scratch/CMakeLists.txt" "$bad/CMakeLists.txt"
-cp "$scratch/builds.json" "$bad/cmake/builds.json"
+cp "$scratch/project.json" "$scratch/builds.json" "$bad/cmake/"
 if (cd "$bad" && cmake --preset package -B "$bad/build/$(printf 'pack\377age')") >"$scratch/bad.log" 2>&1 ||
    ! grep -a -F "holds bytes that are not UTF-8" "$scratch/bad.log" >/dev/null; then
   echo "a package build at a path that is not UTF-8 was not refused, saying why:"; cat -v "$scratch/bad.log"; exit 1

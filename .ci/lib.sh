@@ -57,20 +57,23 @@ zig_package() {
   echo "$file"
 }
 
-# The project's version, as the package build's release.json says it, once the packages are made: a
-# stage that asks for it calls make_packages first, so that it runs alone as in a whole run.
-version() {
-  [ -f build/package/release.json ] ||
-    { echo "build/package/release.json: not made; call make_packages before asking for the version" >&2; return 1; }
-  jq -r .version build/package/release.json
+# Checks that $2, what $1 says, is $3; else says what it says and what it should.
+said() {
+  [ "$2" = "$3" ] || { echo "$1 says: $2"; echo "not: $3"; exit 1; }
 }
 
-# The table of cmake/builds.json: a line of its fields' names, then a line for each build, its
-# fields split by tabs ("-" for null, a list's items split by commas). Read once, when this file is
-# sourced, and only by name, through builds_where.
-das_builds=$(jq -r '.fields as $fields | ($fields | keys_unsorted | @tsv),
-  (.builds[] | [. as $build | $fields | keys_unsorted[] | $build[.] | if . == null then "-" elif type == "array"
-     then (if length == 0 then "-" else join(",") end) else tostring end] | @tsv)' cmake/builds.json)
+# The project's facts, as the release tool reads them: facts NAME (release/das-release facts --help).
+facts() { release/das-release facts "$1"; }
+version() { facts version; }
+# The maintainer, and the address alone: whose keys sign the release.
+maintainer=$(facts maintainer)
+contact=$(facts contact)
+export maintainer contact
+
+# The table of cmake/builds.json, as the release tool reads it: a line of its fields' names, then a
+# line for each build, its fields split by tabs ("-" for null, a list's items split by commas). Read
+# once, when this file is sourced, and only by name, through builds_where.
+das_builds=$(release/das-release table --tsv)
 
 # Prints, for each build whose field $1 is $2 (each build, where $1 is empty), its fields named by
 # the arguments after those, split by tabs.
@@ -225,7 +228,7 @@ release_packages() {
 release_files() { ls -1 "${1:-$packages}" | grep -Ev '\.(asc|minisig)$|^das-release(-key\.asc|\.pub)$'; }
 
 # The time of the release, the newest entry's of docs/changelog, in date's format $1.
-released() { date -d "$(sed -n 's/^ -- .*>  //p' docs/changelog | sed -n 1p)" "$1"; }
+released() { date -d "@$(facts released)" "$1"; }
 
 # Runs the script $2 (with the arguments after it) as the unprivileged user nobody, whose home is $1.
 as_nobody() {
@@ -233,10 +236,10 @@ as_nobody() {
   setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$home" /bin/bash -euc "$script" - "$@"
 }
 
-# Makes a new OpenPGP key of the project's address, with no passphrase, in gpg's home (GNUPGHOME):
+# Makes a new OpenPGP key of the project's maintainer, with no passphrase, in gpg's home (GNUPGHOME):
 # the releaser's, a colleague's or an attacker's, which share that name; or with the user ID $1.
 new_key() {
-  gpg --batch --quiet --yes --passphrase "" --quick-gen-key "${1:-The das developers <das@example.org>}" ed25519 sign never 2>/dev/null
+  gpg --batch --quiet --yes --passphrase "" --quick-gen-key "${1:-$maintainer}" ed25519 sign never 2>/dev/null
 }
 export -f new_key
 

@@ -1,5 +1,5 @@
 # Stage quoting: every text of the project reaches each language as itself. The release is made on
-# a copy whose summary (project's DESCRIPTION) and home page hold ; ' " \ $(...) %{_bindir} %(...)
+# a copy whose summary and home page (in cmake/project.json) hold ; ' " \ $(...) %{_bindir} %(...)
 # [ ] and a letter outside ASCII, and each command in them would leave a file if it ran (the home
 # page's without a blank, which an address cannot hold and RPM's URL refuses): the exact
 # texts are in the .deb's fields, the RPM's Summary and URL, the PKGBUILD as makepkg reads it, the
@@ -17,20 +17,13 @@ home=$(cat <<EOF
 https://example.org/d'a"s;\$(touch\${IFS}$ran-url)%{_bindir}%(touch\${IFS}$ran-url-rpm)[x]\\é
 EOF
 )
-# Into CMake's own language, by its rules: a backslash, a quote and a dollar escaped.
-cmake_text() { local text=${1//\\/\\\\}; text=${text//\"/\\\"}; printf '%s' "${text//\$/\\\$}"; }
-sed -i -e "s|^project(das VERSION \([0-9.]*\) DESCRIPTION \"[^\"]*\"|project(das VERSION \1 DESCRIPTION \"$(cmake_text "$summary" | sed 's/[|&\\]/\\&/g')\"|" \
-  -e "s|^  HOMEPAGE_URL \"[^\"]*\"|  HOMEPAGE_URL \"$(cmake_text "$home" | sed 's/[|&\\]/\\&/g')\"|" "$copy/CMakeLists.txt"
-grep -F "DESCRIPTION \"$(cmake_text "$summary")\"" "$copy/CMakeLists.txt" >/dev/null
-grep -F "HOMEPAGE_URL \"$(cmake_text "$home")\"" "$copy/CMakeLists.txt" >/dev/null
+jq --arg summary "$summary" --arg home "$home" '.summary = $summary | .homepage = $home' cmake/project.json \
+  >"$copy/cmake/project.json"
 (cd "$copy" && cmake --workflow --preset package >"$copy/package.log" 2>&1) || { tail -n 40 "$copy/package.log"; exit 1; }
 made=$copy/build/package/packages
 test "$(jq -r .summary "$copy/build/package/release.json")" = "$summary"
 # Each text where a package's format has it; RPM's summary begins with a capital.
 version=$(jq -r .version "$copy/build/package/release.json")
-said() { # $1: where; $2: what it says; $3: what it should
-  [ "$2" = "$3" ] || { echo "$1 says: $2"; echo "not: $3"; exit 1; }
-}
 deb=$made/das_${version}_amd64.deb
 said "the .deb's Description" "$(dpkg-deb -f "$deb" Description | sed -n 1p)" "$summary"
 said "the .deb's Homepage" "$(dpkg-deb -f "$deb" Homepage)" "$home"
@@ -64,7 +57,7 @@ said "das.exe's FileDescription" "$description" "$summary"
  new_key
  minisign -G -W -p "$copy/home/minisign.pub" -s "$copy/home/minisign.key" >/dev/null
  cd "$copy"
- release/das-release sign --openpgp-key das@example.org --minisign-key "$copy/home/minisign.key" >"$copy/sign.log" 2>&1 ||
+ release/das-release sign --openpgp-key "$contact" --minisign-key "$copy/home/minisign.key" >"$copy/sign.log" 2>&1 ||
    { cat "$copy/sign.log"; exit 1; }
  gpgconf --kill gpg-agent)
 chown -R nobody:nogroup "$copy"

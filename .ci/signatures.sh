@@ -14,7 +14,7 @@ export DAS_FINGERPRINT DAS_MINISIGN_KEY
 mkdir -m 700 "$scratch/show-keys"
 test "$(gpg --homedir "$scratch/show-keys" --show-keys --with-colons "$signed/das-release-key.asc" 2>/dev/null |
         sed -n 's/^fpr:::::::::\([0-9A-F]*\):$/\1/p')" = "$DAS_FINGERPRINT"
-grep -x "validpgpkeys=('$DAS_FINGERPRINT') # The das developers" "$release/source/build/package/aur/PKGBUILD" >/dev/null
+grep -x "validpgpkeys=('$DAS_FINGERPRINT') # $(facts vendor)" "$release/source/build/package/aur/PKGBUILD" >/dev/null
 
 # The downloads, checked as the page shows by a user who has none of the releaser's keys, with the
 # fingerprint as gpg prints it, in groups; then the same downloads attacked: a package changed,
@@ -79,7 +79,7 @@ downloads=$scratch/downloads
 mkdir -p "$downloads/gnupg"
 chmod 700 "$downloads/gnupg"
 cp "$signed"/* "$downloads/"
-attackers=("The das developers <das@example.org>" "The das developers (VALIDSIG $DAS_FINGERPRINT) <das@example.org>"
+attackers=("$maintainer" "$(facts vendor) (VALIDSIG $DAS_FINGERPRINT) <$contact>"
            "$DAS_FINGERPRINT")
 for i in "${!attackers[@]}"; do attack "$scratch/attacked-$i" "${attackers[$i]}"; done
 grouped=$(sed 's/..../& /g; s/ $//' <<<"$DAS_FINGERPRINT")
@@ -172,7 +172,7 @@ echo "a revoked key's signatures refused by both OpenPGP routes, one revoked as 
  cd "$release/source"
  rm build/package/packages/*.asc build/package/packages/*.minisig build/package/packages/das-release.pub
  before=$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)
- if release/das-release sign --openpgp-key das@example.org >"$HOME/two-keys.log" 2>&1; then
+ if release/das-release sign --openpgp-key "$contact" >"$HOME/two-keys.log" 2>&1; then
    echo "signed with two secret keys of the address"; exit 1
  fi
  test "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" = "$before"
@@ -182,7 +182,7 @@ echo "a revoked key's signatures refused by both OpenPGP routes, one revoked as 
  rm -rf "$GNUPGHOME"
  export GNUPGHOME=$HOME/.gnupg
  echo "no key" >"$HOME/not-a-key"
- if release/das-release sign --openpgp-key das@example.org --minisign-key "$HOME/not-a-key" >"$HOME/halfway.log" 2>&1; then
+ if release/das-release sign --openpgp-key "$contact" --minisign-key "$HOME/not-a-key" >"$HOME/halfway.log" 2>&1; then
    echo "signed with a minisign key that is no key"; exit 1
  fi
  grep -F "Nothing is signed" "$HOME/halfway.log" >/dev/null || { cat "$HOME/halfway.log"; exit 1; }
@@ -194,7 +194,7 @@ echo "a revoked key's signatures refused by both OpenPGP routes, one revoked as 
  printf 'right\nright\n' | HOME=$HOME/protected shown "minisign -G -p ~/.minisign/minisign.pub -s ~/.minisign/minisign.key" >/dev/null
  test ! -e minisign.pub
  key=$HOME/protected/.minisign/minisign.key
- if echo wrong | release/das-release sign --openpgp-key das@example.org --minisign-key "$key" >"$HOME/password.log" 2>&1; then
+ if echo wrong | release/das-release sign --openpgp-key "$contact" --minisign-key "$key" >"$HOME/password.log" 2>&1; then
    echo "signed with a wrong password"; exit 1
  fi
  said=$(tr -s ' \n' '  ' <"$HOME/password.log")
@@ -209,7 +209,7 @@ echo "a revoked key's signatures refused by both OpenPGP routes, one revoked as 
  cp "build/package/packages/das-$version-1.x86_64.rpm" "$HOME/rpm"
  printf 'x' >>"build/package/packages/das-$version-1.x86_64.rpm"
  before=$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)
- if release/das-release sign --openpgp-key das@example.org >"$HOME/changed.log" 2>&1; then
+ if release/das-release sign --openpgp-key "$contact" >"$HOME/changed.log" 2>&1; then
    echo "signed a SHA256SUMS that does not match a package"; exit 1
  fi
  grep -F "Nothing is signed: SHA256SUMS does not match the files beside it" "$HOME/changed.log" >/dev/null || { cat "$HOME/changed.log"; exit 1; }

@@ -1,19 +1,19 @@
-# Stage version-bump: the version and the home page live in project(); changed there (and the
+# Stage version-bump: the version and the home page live in cmake/project.json; changed there (and the
 # version in the changelog), every package and its manual page follow, and lintian passes under
 # umask 002. Built on a tmpfs, which lists directories in another order than most disks.
 bumped() {
   local version=$1 next=$2 page home old_home file
   # $3: the packages of $version, a name each, which those of $next must match.
-  sed -i "s/^project(das VERSION $version /project(das VERSION $next /" CMakeLists.txt
-  old_home=$(sed -n 's/^ *HOMEPAGE_URL "\([^"]*\)".*/\1/p' CMakeLists.txt)
+  old_home=$(release/das-release facts homepage)
   home=https://das.example.net/home
-  sed -i "s|HOMEPAGE_URL \"$old_home\"|HOMEPAGE_URL \"$home\"|" CMakeLists.txt
+  jq --arg next "$next" --arg home "$home" '.version = $next | .homepage = $home' cmake/project.json >project.json.new
+  mv project.json.new cmake/project.json
   if cmake --preset package >configure.log 2>&1; then
     echo "packages of $next were configured with no changelog entry for it"; exit 1
   fi
   grep -q 'docs/changelog' configure.log
   { printf 'das (%s) unstable; urgency=medium\n\n  * Checks that the version lives in one place.\n\n' "$next"
-    printf ' -- The das developers <das@example.org>  Mon, 01 Feb 2027 10:00:00 +0000\n\n'
+    printf ' -- %s  Mon, 01 Feb 2027 10:00:00 +0000\n\n' "$maintainer"
     cat docs/changelog; } >changelog.new
   mv changelog.new docs/changelog
   (umask 002 && cmake --workflow --preset package >/dev/null)

@@ -1,12 +1,12 @@
 # Configure time, every build: the release tool (release/das-release configure) writes, from
-# project() and docs/changelog, what a build installs or compiles of them, each text quoted for its
+# cmake/project.json and docs/changelog, what a build installs or compiles of them, each text quoted for its
 # language: the manual page (das.1, dated by the newest entry of docs/changelog, which must be for
 # this version: a package build stops while the two differ, any other build only warns) and, for
 # Windows, das.exe's resource script (das.rc); for a build of cmake/builds.json in a package build,
 # what its packages need to know of it (das-build.json); and at the top of a package build, what the
 # release is (release.json), which the tool's later steps, signing and CI read.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  docs/changelog docs/das.1.in src/das.rc.in LICENSE cmake/builds.json)
+  docs/changelog docs/das.1.in src/das.rc.in LICENSE cmake/builds.json cmake/project.json)
 file(GLOB das_tool_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/release/das_release/*.py
   ${PROJECT_SOURCE_DIR}/release/das_release/kinds/*.py)
 # Each text is one argument, whatever it holds (a ; or a leading -), never a list.
@@ -20,8 +20,6 @@ elseif(DAS_PACKAGE AND NOT CMAKE_CROSSCOMPILING)
   list(APPEND das_options --release ${DAS_PACKAGE_DIR})
 endif()
 execute_process(COMMAND ${das_tool} configure "--source=${PROJECT_SOURCE_DIR}" "--binary=${PROJECT_BINARY_DIR}"
-    "--name=${PROJECT_NAME}" "--version=${PROJECT_VERSION}" "--summary=${PROJECT_DESCRIPTION}"
-    "--homepage=${PROJECT_HOMEPAGE_URL}" "--repository=${DAS_REPOSITORY}" "--maintainer=${DAS_MAINTAINER}"
     ${das_options}
   RESULT_VARIABLE failed)
 if(failed)

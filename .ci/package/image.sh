@@ -22,7 +22,7 @@ check_image() {
     config=$(skopeo inspect --override-arch "$architecture" ${variant:+--override-variant "$variant"} --config "$image")
     test "$(jq -r '.config | [.User, (.Entrypoint | join(" ")), .Labels["org.opencontainers.image.version"],
                              .Labels["org.opencontainers.image.licenses"]] | join(" ")' <<<"$config")" = \
-      "65534:65534 /das $version ISC"
+      "65534:65534 /das $version $(facts licence)"
     # An image with no base names none, and its history says what made its layer.
     manifest=$(skopeo inspect --raw "oci:$scratch/image:$build")
     test "$(jq -c '.annotations // {} | with_entries(select(.key | startswith("org.opencontainers.image.base.")))' \

@@ -7,7 +7,7 @@ check_rpm() {
   # A static das asks for nothing but rpmlib's features; a dynamic one for the C library.
   if rpm -qpR "$rpm" | grep -v '^rpmlib(' >/dev/null; then rpmlintrc=cmake/package/rpmlintrc; else rpmlintrc=cmake/package/rpmlintrc-static; fi
   rpmlint -r $rpmlintrc "$rpm"
-  test "$(rpm -qp --queryformat '%{LICENSE} %{PACKAGER}' "$rpm")" = "ISC The das developers <das@example.org>"
+  said "$rpm: its licence and packager" "$(rpm -qp --queryformat '%{LICENSE} %{PACKAGER}' "$rpm")" "$(facts licence) $(facts maintainer)"
   # Not relocatable, no Group tag, which RPM no longer uses (rpm shows an absent one as
   # Unspecified), and the licence marked as one.
   test "$(rpm -qp --queryformat '%{PREFIXES} %{GROUP}' "$rpm")" = "(none) Unspecified"

@@ -28,7 +28,7 @@ pkgrel=1
 pkgdesc={summary}
 arch=({architectures})
 url={homepage}
-license=(ISC)
+license=({licence})
 depends=(glibc)
 makedepends=(cmake python)
 checkdepends=(gtest)
@@ -36,7 +36,7 @@ source=({tarball_url}
         {signature_url})
 sha256sums=({sha256}
             'SKIP')
-validpgpkeys=({fingerprint}) # The das developers
+validpgpkeys=({fingerprint}) # {vendor}
 
 # Linked against Arch's glibc, so that its updates reach das; built with makepkg's flags alone. The
 # documentation directory holds only the licence, which Arch keeps under /usr/share/licenses.
@@ -59,8 +59,9 @@ package() {{
 
 
 def pkgbuild(record, architectures, sha256, fingerprint):
-    source = "%s/releases/" % record["homepage"]
+    source = record["releases"]
     return PKGBUILD.format(
+        licence=quote.shell(record["licence"]), vendor=record["vendor"].replace("\n", " "),
         maintainer_comment=record["maintainer"].replace("\n", " "), version=quote.shell(record["version"]),
         summary=quote.shell(record["summary"]), architectures=" ".join(quote.shell(a) for a in architectures),
         homepage=quote.shell(record["homepage"]),

@@ -51,21 +51,21 @@ def address(what, value):
     return value
 
 
-def maintainer(value):
+def maintainer(value, what="the maintainer"):
     """A name and an address, as Debian's Maintainer field and RPM's Packager say them."""
-    text("the maintainer", value)
+    text(what, value)
     found = re.fullmatch(r"([^<>]+) <([^<>@\s]+@[^<>@\s]+)>", value)
     if not found:
-        raise Bad('the maintainer: %s is not a name and an address, such as "The das developers <das@example.org>"'
-                  % value)
+        raise Bad('%s: %s is not a name and an address, such as "The das developers <das@example.org>"'
+                  % (what, value))
     return found.group(1), found.group(2)
 
 
-def version(value):
-    text("the version", value)
+def version(value, what="the version"):
+    text(what, value)
     if not re.fullmatch(r"[0-9]+\.[0-9]+\.[0-9]+", value):
-        raise Bad("the version: %s is not three numbers, such as 1.0.0, as every package and das.exe's version "
-                  "information take it" % value)
+        raise Bad("%s: %s is not three numbers, such as 1.0.0, as every package and das.exe's version "
+                  "information take it" % (what, value))
     return value
 
 

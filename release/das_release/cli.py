@@ -4,19 +4,20 @@ import os
 import platform
 import sys
 
-from . import builtfrom, changelog, cyclonedx, debsource, jsonout, pages, release, source, table
+from . import builtfrom, changelog, cyclonedx, debsource, facts, jsonout, pages, release, source, table
 from .programs import run
 
 
 def configure(arguments):
     newest = changelog.Newest(os.path.join(arguments.source, "docs", "changelog"))
-    if newest.version != arguments.version:
+    details = release.project(arguments.source, arguments.binary, newest.epoch,
+                              packaged=bool(arguments.release or arguments.build))
+    if newest.version != details["version"]:
         mismatch = ("docs/changelog: its newest entry is for das %s, but the project is version %s: add an entry "
-                    "for %s" % (newest.version, arguments.version, arguments.version))
+                    "for %s" % (newest.version, details["version"], details["version"]))
         if arguments.release:
             raise SystemExit(mismatch)
         print("Warning: " + mismatch, file=sys.stderr)
-    details = release.project(arguments, newest.epoch)
     pages.manual(arguments.source, arguments.binary, details, newest.date)
     if arguments.rc:
         pages.resources(arguments.source, arguments.binary, details, arguments.rc)
@@ -29,14 +30,42 @@ def configure(arguments):
                       arguments.release, table.Table(os.path.join(arguments.source, "cmake", "builds.json")))
 
 
+def show_facts(arguments):
+    details = facts.read()
+    if arguments.fact == "released":
+        print(changelog.Newest(os.path.join(table.TOP, "docs", "changelog")).epoch)
+    elif arguments.fact not in details:
+        raise SystemExit("facts: no fact %s (the facts: %s, released)" % (arguments.fact, ", ".join(details)))
+    else:
+        print(details[arguments.fact])
+
+
 def package(arguments):
     from . import package as packaging
     packaging.make(arguments.release, arguments.config, arguments.cmake)
 
 
 def builds(arguments):
-    for build in table.Table().builds:
-        print(build["name"])
+    """The builds' names, or with --tsv a line of the fields' names and then a line of each build's
+    fields, split by tabs: "-" for null or an empty list, a list's items split by commas."""
+    builds = table.Table()
+    if not arguments.tsv:
+        for build in builds.builds:
+            print(build["name"])
+        return
+    def word(value):
+        if isinstance(value, list):
+            value = ",".join(value)
+        return "-" if value is None or value == "" else str(value)
+    print("\t".join(builds.fields))
+    for build in builds.builds:
+        print("\t".join(word(build[field]) for field in builds.fields))
+
+
+def list_programs(arguments):
+    from .kinds import programs
+    for program, (package, what) in programs().items():
+        print("%s\t%s\t%s" % (program, package, what))
 
 
 def presets(arguments):
@@ -104,8 +133,8 @@ def main(argv=None):
 
     command = commands.add_parser("configure", help="at CMake's configure time: the manual page, das.exe's "
                                   "resource script, a build's facts and a package build's release.json")
-    for option in ("source", "binary", "name", "version", "summary", "homepage", "repository", "maintainer"):
-        command.add_argument("--" + option, required=True)
+    command.add_argument("--source", required=True, help="the source tree, whose cmake/project.json it reads")
+    command.add_argument("--binary", required=True, help="the build tree, where it writes")
     command.add_argument("--rc", metavar="MANIFEST", help="write das.rc, with this application manifest")
     command.add_argument("--build", help="a build of the table, in a package build: write das-build.json")
     command.add_argument("--static", default="OFF")
@@ -120,9 +149,21 @@ def main(argv=None):
     command.add_argument("--cmake", default="cmake")
     command.set_defaults(run=package)
 
+    command = commands.add_parser("facts", help="print one of the project's facts (cmake/project.json, checked), "
+                                  "or what follows from them: vendor, contact, releases; or the release's time, "
+                                  "released, in seconds since 1970, from docs/changelog")
+    command.add_argument("fact")
+    command.set_defaults(run=show_facts)
+
     command = commands.add_parser("table", help="check the table of builds, cmake/builds.json, and list its builds' "
                                   "names, a line each")
+    command.add_argument("--tsv", action="store_true", help="every field of every build, as a line of the fields' "
+                         "names and then a line each, split by tabs")
     command.set_defaults(run=builds)
+
+    command = commands.add_parser("programs", help="the programs that write the release, a line each: the "
+                                  "program, its Debian package and what it writes, split by tabs")
+    command.set_defaults(run=list_programs)
 
     command = commands.add_parser("presets", help="write the presets of every build of the table")
     command.add_argument("--out", default=os.path.join(table.TOP, "cmake", "presets", "builds.json"))

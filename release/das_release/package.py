@@ -8,6 +8,7 @@ import tempfile
 
 from . import cyclonedx, provenance, release as releases, source
 from .stage import sha256
+from . import kinds
 from .kinds import kind
 
 
@@ -25,7 +26,7 @@ class Build:
         self.built_from = os.path.join(self.directory, "built-from-%s.json" % config)
         with open(self.built_from, encoding="utf-8") as file:
             self.record = json.load(file)
-        self.about = record["about"] + (" " + record["about_static"] if self.static else "")
+        self.description = record["description"] + (" " + record["description_static"] if self.static else "")
 
 
 # What the package step and signing write in the packages' directory, beside the files of the release.
@@ -111,7 +112,7 @@ def _make(record, release_json, packages, table, epoch, config, cmake, steps):
     records = [build.record for build in sorted(builds, key=lambda build: build.name)]
     # The programs that wrote the packages. Python, which runs this tool, is not named: which one
     # runs it follows the builder's PATH, which the packages do not.
-    programs = [shutil.which(program) for program in ("tar", "gzip", "buildah", "dpkg-deb", "rpmbuild", "zip")]
+    programs = [shutil.which(program) for program in kinds.programs()]
     provenance.write(os.path.join(packages, record["provenance"]), record, sums, commit, epoch, records,
                      [program for program in programs if program])
     sums[record["provenance"]] = sha256(os.path.join(packages, record["provenance"]))

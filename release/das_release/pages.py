@@ -40,4 +40,5 @@ def resources(source, binary, details, manifest):
     write(os.path.join(binary, "das.rc"), fill(os.path.join(source, "src", "das.rc.in"), {
         "NUMBERS": ",".join(str(int(number)) for number in numbers),
         "SUMMARY": quote.rc(details["summary"]), "VERSION": quote.rc(details["version"]),
+        "VENDOR": quote.rc(details["vendor"]),
         "COPYRIGHT": quote.rc(copyright), "MANIFEST": quote.rc(manifest)}))

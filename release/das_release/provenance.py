@@ -53,7 +53,7 @@ def statement(release, subjects, commit, epoch, records, programs):
     source = release["source"]
     if source not in subjects:
         raise SystemExit("%s: the source tarball is not among the subjects" % source)
-    dependencies = [{"name": source, "uri": "%s/releases/%s" % (release["homepage"], source),
+    dependencies = [{"name": source, "uri": release["releases"] + source,
                      "digest": {"sha256": subjects[source]}}]
     if commit:
         dependencies.append({"uri": "git+" + release["repository"], "digest": {"gitCommit": commit}})

@@ -4,38 +4,19 @@ the packages are, and which file each step makes."""
 import json
 import os
 
-from . import checks, jsonout, table
+from . import checks, facts, jsonout, table
 from .kinds import kind
 
-ABOUT = """\
-das writes the greeting "Hello, world!" to standard output, reads one signed
-decimal integer from standard input, and answers "das" and that number.
-It has a defined answer for every input, reports every read or write failure
-in its exit status, and leaves what it does not read for the next reader on
-terminals, pipes and files alike."""
-# The summary is a package's one line: Debian's synopsis, RPM's Summary, das.exe's description.
-SUMMARY_LONGEST = 200
-ABOUT_STATIC = """\
-It is linked statically and needs nothing
-outside its own binary."""
 
-
-def project(arguments, epoch):
-    """The project's details, as CMake's project() and the maintainer's field give them, each checked
-    here, where it enters, before anything is built."""
-    vendor, contact = checks.maintainer(arguments.maintainer)
-    # A package build's paths reach rpmbuild's files and the records of what was built.
-    if getattr(arguments, "release", None) or getattr(arguments, "build", None):
-        for what, value in (("the source directory", arguments.source), ("the build directory", arguments.binary)):
+def project(source, binary, epoch, packaged=False):
+    """The project's facts and the release's time; a package build's paths, which reach rpmbuild's
+    files and the records of what was built, checked too."""
+    details = facts.read(source)
+    if packaged:
+        for what, value in (("the source directory", source), ("the build directory", binary)):
             checks.path(what, value)
-    return {"name": checks.build_name("the project's name", arguments.name),
-            "version": checks.version(arguments.version),
-            "homepage": checks.address("the home page", arguments.homepage),
-            "repository": checks.address("the repository", arguments.repository),
-            "maintainer": arguments.maintainer, "vendor": vendor, "contact": contact, "licence": "ISC", "epoch": epoch,
-            "summary": checks.text("the summary", arguments.summary, SUMMARY_LONGEST),
-            "about": checks.paragraphs("the description", ABOUT),
-            "about_static": checks.paragraphs("the description", ABOUT_STATIC)}
+    details["epoch"] = epoch
+    return details
 
 
 def write(path, details, source, binary, packages, builds_table):

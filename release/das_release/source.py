@@ -31,6 +31,8 @@ import tempfile
 from .programs import GIT_KEPT, environment, pipe_to_gzip
 from .stage import sha256
 
+WHAT = "The source tarball"
+PROGRAMS = {"tar": "tar", "gzip": "gzip"}
 PARTS = ["CMakeLists.txt", "CMakePresets.json", "LICENSE", "README.md", "bench", "cmake", "docs", "release",
          "src", "tests"]
 

@@ -7,9 +7,9 @@ import platform
 
 from . import jsonout
 from .checks import Bad, build_name, text
+from .kinds import KINDS, programs
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-KINDS = ("deb", "rpm", "tarball", "zip", "image")
 # The fields whose value is a list (every other is a text, or null).
 LISTS = ("packages", "runner_packages")
 
@@ -79,8 +79,8 @@ def compiler_package(build, machine=None):
 
 
 # The package build's own tools: CMake and a compiler for das of this machine, Python 3 for this
-# tool, GNU tar, zip, rpmbuild and buildah (dpkg-deb and gzip are on every Debian machine).
-TOOLS = ["cmake", "make", "g++", "python3", "tar", "zip", "rpm", "buildah"]
+# tool; and the packages of the programs that write the release (kinds.programs()).
+TOOLS = ["cmake", "make", "g++", "python3"]
 # What unpacks a source package that a build fetches (dpkg-source); make builds it.
 SOURCE_TOOL = "dpkg-dev"
 
@@ -89,7 +89,8 @@ def debian_needs(table, host_architecture, machine=None, tested=False):
     """What a package build needs from Debian: (the architectures to add, the packages), each
     sorted, each name once; or, tested, what every build needs to be built and tested here (its
     compiler, C library and runner)."""
-    packages, architectures = set() if tested else set(TOOLS), set()
+    packages = set() if tested else set(TOOLS) | {package for package, _ in programs().values()}
+    architectures = set()
     for build in table.builds if tested else table.packaged():
         packages.add(compiler_package(build, machine))
         if tested:

@@ -4,7 +4,7 @@ import subprocess
 
 import pytest
 
-from das_release import aur
+from das_release import aur, facts
 
 
 @pytest.mark.parametrize("made", [
@@ -32,8 +32,7 @@ def test_a_folder_of_someone_else_s_is_refused_untouched(tmp_path):
     assert sorted(os.listdir(folder)) == ["PKGBUILD", "notes.txt"]
 
 
-RECORD = {"maintainer": "The das developers <das@example.org>", "version": "1.0.0", "summary": "s",
-          "homepage": "https://example.org/a::b"}
+RECORD = dict(facts.read(), homepage="https://example.org/a::b", releases="https://example.org/a::b/releases/")
 
 
 def test_the_source_s_address_stays_whole_where_it_holds_two_colons(tmp_path):

@@ -1,31 +1,32 @@
 """Every value the release takes is checked where it enters, and a bad one is refused in a sentence
 that names it: the project's texts and addresses, a build's path, and each row of the table."""
 import json
-import types
 
 import pytest
 
 from das_release import checks, release, table
 
-GOOD = dict(source="/src", binary="/src/build", release="/src/build/packages", name="das", version="1.0.0", summary="greet, read, answer",
-            homepage="https://example.org/das", repository="https://example.org/das.git",
-            maintainer="The das developers <das@example.org>")
+FACTS = json.loads(open(table.TOP + "/cmake/project.json", encoding="utf-8").read())
 
 
-def project(**changed):
-    return release.project(types.SimpleNamespace(**dict(GOOD, **changed)), 0)
+def project(tmp_path, source=None, binary=None, **changed):
+    """The facts of a copy of the project whose project.json has the values changed."""
+    (tmp_path / "cmake").mkdir(exist_ok=True)
+    (tmp_path / "cmake" / "project.json").write_text(json.dumps(dict(FACTS, **changed)))
+    return release.project(source or str(tmp_path), binary or str(tmp_path / "build"), 0, packaged=True)
 
 
-def test_the_project_s_own_values_pass():
-    details = project()
+def test_the_project_s_own_facts_pass(tmp_path):
+    details = project(tmp_path)
     assert (details["vendor"], details["contact"]) == ("The das developers", "das@example.org")
+    assert details["releases"] == FACTS["homepage"] + "/releases/"
 
 
-# (the field changed, its bad value, words of the sentence that refuses it)
+# (the fact changed, its bad value, words of the sentence that refuses it)
 BAD = [
-    ("homepage", "https://example.org/das\nX-Injected: yes", "the home page: holds the control character U+000A"),
-    ("homepage", "https://example.org/das\r", "the home page: holds the control character U+000D"),
-    ("homepage", "http://example.org/das", "the home page: http://example.org/das is not an https:// address"),
+    ("homepage", "https://example.org/das\nX-Injected: yes", "the homepage: holds the control character U+000A"),
+    ("homepage", "https://example.org/das\r", "the homepage: holds the control character U+000D"),
+    ("homepage", "http://example.org/das", "the homepage: http://example.org/das is not an https:// address"),
     ("homepage", "https://example.org/a b", "is not an https:// address without blanks"),
     ("repository", "", "the repository: empty"),
     ("summary", "", "the summary: empty"),
@@ -33,20 +34,37 @@ BAD = [
     ("summary", "tab\there", "the summary: holds the control character U+0009"),
     ("summary", "x" * 201, "the summary: 201 characters, longer than the 200"),
     ("summary", " leading", "the summary: begins or ends with a blank"),
-    ("summary", "bytes \udcff", "the summary: bytes \ufffd holds bytes that are not UTF-8"),
+    ("summary", 7, "the summary: 7 is not a text"),
+    ("description", "first\n.\nlast", "the description: the line '.' begins with '.'"),
+    ("description", "first\n\nlast", "the description: empty"),
     ("maintainer", "The das developers", "the maintainer: The das developers is not a name and an address"),
     ("maintainer", "A <a@b>\n", "the maintainer: holds the control character U+000A"),
     ("version", "1.0", "the version: 1.0 is not three numbers"),
-    ("name", "../das", "the project's name: the name '../das' is not lower-case letters"),
-    ("binary", "/tmp/\udcffbuild", "the build directory: /tmp/\ufffdbuild holds bytes that are not UTF-8"),
-    ("source", "/tmp/two\nlines", "the source directory: '/tmp/two\\nlines' holds a control character"),
+    ("name", "../das", "the name: the name '../das' is not lower-case letters"),
+    ("licence", "", "the licence: empty"),
 ]
 
 
-@pytest.mark.parametrize("field, value, said", BAD, ids=["%s-%d" % (case[0], n) for n, case in enumerate(BAD)])
-def test_a_bad_value_is_refused_in_a_sentence(field, value, said):
+@pytest.mark.parametrize("fact, value, said", BAD, ids=["%s-%d" % (case[0], n) for n, case in enumerate(BAD)])
+def test_a_bad_fact_is_refused_in_a_sentence(tmp_path, fact, value, said):
     with pytest.raises(checks.Bad) as refused:
-        project(**{field: value})
+        project(tmp_path, **{fact: value})
+    assert str(refused.value.code).startswith(str(tmp_path / "cmake" / "project.json") + ": ")
+    assert said in str(refused.value.code)
+
+
+def test_a_fact_missing_or_unknown_is_named(tmp_path):
+    with pytest.raises(checks.Bad, match="no such fact: bugs"):
+        project(tmp_path, bugs="https://example.org/das/issues")
+
+
+@pytest.mark.parametrize("where, value, said", [
+    ("binary", "/tmp/\udcffbuild", "the build directory: /tmp/\ufffdbuild holds bytes that are not UTF-8"),
+    ("source", "/tmp/two\nlines", "the source directory: '/tmp/two\\nlines' holds a control character")])
+def test_a_package_build_s_path_every_step_cannot_take_is_refused(tmp_path, where, value, said):
+    project(tmp_path)
+    with pytest.raises(checks.Bad) as refused:
+        checks.path({"binary": "the build directory", "source": "the source directory"}[where], value)
     assert said in str(refused.value.code)
 
 

@@ -138,7 +138,7 @@ def windres_string(text):
 @pytest.mark.parametrize("text", PAGE_TEXTS + ["x" * 200])
 def test_das_exe_s_description_is_the_text_as_windres_reads_it_back(tmp_path, text):
     from das_release import pages
-    pages.resources(TOP, str(tmp_path), {"summary": text, "version": "1.0.0"}, os.path.join(TOP, "src", "das.manifest"))
+    pages.resources(TOP, str(tmp_path), {"summary": text, "version": "1.0.0", "vendor": "The das developers"}, os.path.join(TOP, "src", "das.manifest"))
     subprocess.run([WINDRES, "-I" + os.path.join(TOP, "src"), "-i", str(tmp_path / "das.rc"), "-O", "coff", "-o",
                     str(tmp_path / "das.o")], check=True)
     said = subprocess.run([WINDRES, "-J", "coff", "-O", "rc", "-i", str(tmp_path / "das.o")], stdout=subprocess.PIPE,

@@ -8,6 +8,9 @@ import re
 from .. import stage
 from ..programs import run
 
+WHAT = "The Debian packages"
+PROGRAMS = {"dpkg-deb": "dpkg"}
+
 
 def file_name(row, version):
     return "das_%s_%s.deb" % (version, row["debian"])
@@ -63,7 +66,7 @@ def make(build, out):
                "Section: utils\nPriority: optional\nHomepage: %s\nDescription: %s\n" % (
                    release["name"], release["version"], build.row["debian"], control_value(release["maintainer"]),
                    size, relations, control_value(release["homepage"]),
-                   control_value(release["summary"] + "\n" + build.about)))
+                   control_value(release["summary"] + "\n" + build.description)))
     debian = os.path.join(root, "DEBIAN")
     os.makedirs(debian)
     with open(os.path.join(debian, "control"), "w", encoding="utf-8") as file:

@@ -13,6 +13,9 @@ import tarfile
 from .. import jsonout
 from ..programs import run
 
+WHAT = "The container image"
+PROGRAMS = {"buildah": "buildah", "tar": "tar"}
+
 
 def file_name(row, version):
     return "das-%s-oci-image.tar" % version

@@ -8,6 +8,9 @@ import shutil
 from .. import changelog, quote, stage
 from ..programs import run
 
+WHAT = "The RPMs"
+PROGRAMS = {"rpmbuild": "rpm"}
+
 BUILD_FILE = """\
 Name:           {name}
 Version:        {version}
@@ -71,7 +74,7 @@ def make(build, out):
         provides="".join("Provides:       %s\n" % quote.rpm_tag(line) for line in bundled),
         # A static das needs no run-time linker, though rpm's scan would say it does.
         autoreq="AutoReq:        no\n" if build.static else "",
-        maintainer=quote.rpm_tag(release["maintainer"]), about=quote.rpm(build.about),
+        maintainer=quote.rpm_tag(release["maintainer"]), about=quote.rpm(build.description),
         staged=quote.rpm(quote.shell(staged + "/.")), files=quote.rpm(files),
         changelog=quote.rpm(changelog.rpm(os.path.join(build.source, "docs", "changelog"))))
     with open(os.path.join(work, "das.rpm-build"), "w", encoding="utf-8") as file:

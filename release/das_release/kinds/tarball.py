@@ -5,6 +5,9 @@ import os
 from .. import stage
 from ..programs import pipe_to_gzip
 
+WHAT = "The musl tarballs"
+PROGRAMS = {"tar": "tar", "gzip": "gzip"}
+
 
 def file_name(row, version):
     return "das-%s-linux-%s-%s.tar.gz" % (version, row["uname"], row["libc"])

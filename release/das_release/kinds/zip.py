@@ -5,6 +5,9 @@ import os
 from .. import stage
 from ..programs import run
 
+WHAT = "The Windows zip"
+PROGRAMS = {"zip": "zip"}
+
 
 def file_name(row, version):
     return "das-%s-windows-%s.zip" % (version, row["uname"])
