@@ -1,5 +1,5 @@
-"""The release's provenance: an in-toto statement (v1) with a SLSA provenance (v1) predicate, on
-one line, as das-<version>.provenance.json.
+"""The release's provenance: an in-toto statement (v1) with a SLSA provenance (v1) predicate, as
+das-<version>.provenance.json.
 
 Its subjects are the artefacts, each by name and SHA-256. The build is defined by the build type (a
 page of das's documentation), the preset, the source tarball's digest and, where the tarball names
@@ -80,4 +80,4 @@ def statement(release, subjects, commit, epoch, records, programs):
 
 def write(path, *arguments):
     with open(path, "w", encoding="utf-8") as file:
-        file.write(jsonout.one_line(statement(*arguments)))
+        file.write(jsonout.styled(statement(*arguments)))

@@ -1,22 +1,19 @@
-"""The writer lays a document out as CMake does, so that a record reads the same whoever wrote it."""
+"""The one JSON layout of the tool's files: members in name order, an indent of two blanks, text
+as it is, and what it writes reads back as the document."""
+import json
+
+import pytest
+
 from das_release import jsonout
 
 
-def test_objects_in_name_order_short_arrays_on_one_line():
-    assert jsonout.styled({"b": [1, "x"], "a": {}, "c": []}) == \
-        '{\n  "a" : {},\n  "b" : [ 1, "x" ],\n  "c" : []\n}\n'
+def test_members_in_name_order_two_blanks_an_indent_and_a_line_end():
+    assert jsonout.styled({"b": [1, "x"], "a": {}}) == '{\n  "a": {},\n  "b": [\n    1,\n    "x"\n  ]\n}\n'
 
 
-def test_an_array_of_objects_or_a_long_one_takes_a_line_each():
-    assert jsonout.styled({"a": [{"k": 1}]}) == '{\n  "a" : \n  [\n    {\n      "k" : 1\n    }\n  ]\n}\n'
-    long = ["x" * 40, "y" * 40]
-    assert jsonout.styled(long) == '[\n  "%s",\n  "%s"\n]\n' % tuple(long)
-
-
-def test_escapes_as_cmake_does():
-    assert jsonout.quote('é\x01\x7f"\\\n') == '"\\u00e9\\u0001\x7f\\"\\\\\\n"'
-    assert jsonout.quote("𝄞") == '"\\ud834\\udd1e"'
-
-
-def test_one_line():
-    assert jsonout.one_line({"a": [{"b": "c d"}], "e": [1, 2]}) == '{"a" : [{"b" : "c d"}],"e" : [ 1, 2 ]}\n'
+@pytest.mark.parametrize("text", ['é and 𝄞', 'a "quote" \\ and \x01\x7f\n', ""])
+def test_a_text_reads_back_as_itself_and_stays_utf_8(text):
+    written = jsonout.styled({"k": [text]})
+    assert json.loads(written) == {"k": [text]}
+    assert json.loads(jsonout.quote(text)) == text
+    assert "\\u00e9" not in written
