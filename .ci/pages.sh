@@ -58,6 +58,26 @@ builds_listed() {
   echo "$1: the $(other_builds | wc -l) builds of cmake/builds.json in its tables of presets and platforms"
 }
 
+# Each preset the table of presets of the page $1 (building.md) names is a workflow, as the page
+# says, but one whose row says "(not a workflow)", which is a configure preset and no workflow.
+presets_named() {
+  local cell name workflows configures
+  workflows=$(cmake --workflow --list-presets 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/\1/p')
+  configures=$(cmake --list-presets 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/\1/p')
+  while IFS= read -r cell; do
+    for name in $(grep -o '`[a-z0-9-]*`' <<<"$cell" | tr -d '`'); do
+      if [[ $cell == *'(not a workflow)'* ]]; then
+        if grep -x -- "$name" <<<"$workflows" >/dev/null || ! grep -x -- "$name" <<<"$configures" >/dev/null; then
+          echo "$1: says $name is not a workflow, but it is one, or no configure preset"; return 1
+        fi
+      elif ! grep -x -- "$name" <<<"$workflows" >/dev/null; then
+        echo "$1: names $name as a workflow, which CMakePresets.json does not have"; return 1
+      fi
+    done
+  done < <(column "$1" preset preset)
+  echo "$1: every preset it names is what it says, a workflow or a configure preset"
+}
+
 # The install grid of the page $1 (the README) names the image's platforms, those of the builds that
 # go into the image.
 platforms_listed() {

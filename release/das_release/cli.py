@@ -137,22 +137,25 @@ def main(argv=None):
     command.add_argument("--binary", required=True, help="the build tree, where it writes")
     command.add_argument("--rc", metavar="MANIFEST", help="write das.rc, with this application manifest")
     command.add_argument("--build", help="a build of the table, in a package build: write das-build.json")
-    command.add_argument("--static", default="OFF")
-    command.add_argument("--readelf", default="")
+    command.add_argument("--static", default="OFF", help="with --build: whether that build links das statically "
+                         "(CMake's ON or OFF)")
+    command.add_argument("--readelf", default="", help="with --build: that build's readelf, which reads its das")
     command.add_argument("--release", metavar="PACKAGES", help="the top of a package build: write release.json, "
                          "whose packages go into PACKAGES")
     command.set_defaults(run=configure)
 
     command = commands.add_parser("package", help="make the release from the builds a package build made")
-    command.add_argument("--release", type=here, default="build/package/release.json")
-    command.add_argument("--config", default="Release")
-    command.add_argument("--cmake", default="cmake")
+    command.add_argument("--release", type=here, default="build/package/release.json", help="the release, as the package build's configuration wrote it (default: %(default)s)")
+    command.add_argument("--config", default="Release", help="the configuration of the builds to install "
+                         "(default: %(default)s)")
+    command.add_argument("--cmake", default="cmake", help="the cmake that installs each build (default: %(default)s)")
     command.set_defaults(run=package)
 
     command = commands.add_parser("facts", help="print one of the project's facts (cmake/project.json, checked), "
                                   "or what follows from them: vendor, contact, releases; or the release's time, "
                                   "released, in seconds since 1970, from docs/changelog")
-    command.add_argument("fact")
+    command.add_argument("fact", help="name, version, summary, description, description_static, homepage, "
+                         "repository, maintainer, licence; vendor, contact, releases; or released")
     command.set_defaults(run=show_facts)
 
     command = commands.add_parser("table", help="check the table of builds, cmake/builds.json, and list its builds' "
@@ -166,31 +169,37 @@ def main(argv=None):
     command.set_defaults(run=list_programs)
 
     command = commands.add_parser("presets", help="write the presets of every build of the table")
-    command.add_argument("--out", default=os.path.join(table.TOP, "cmake", "presets", "builds.json"))
+    command.add_argument("--out", default=os.path.join(table.TOP, "cmake", "presets", "builds.json"),
+                         help="where to write them (default: cmake/presets/builds.json)")
     command.set_defaults(run=presets)
 
     command = commands.add_parser("debian", help="what a package build needs from Debian, a line each: the "
                                   "architectures to add, the packages; or what every build needs to be tested here; "
                                   "the source lines apt needs (a deb822 file); or fetch a binary package's source "
                                   "(only check that apt can, without --into)")
-    command.add_argument("what", choices=("architectures", "packages", "tested", "sources", "fetch-source"))
+    command.add_argument("what", choices=("architectures", "packages", "tested", "sources", "fetch-source"),
+                         help="which of them: architectures, packages, tested, sources or fetch-source")
     command.add_argument("package", nargs="?", help="fetch-source: the binary package")
     command.add_argument("--into", type=here, help="fetch-source: the directory to fetch it into")
     command.set_defaults(run=debian)
 
     command = commands.add_parser("source", help="write the source tarball of a tree; print the commit it names")
-    command.add_argument("--tree", required=True)
-    command.add_argument("--out", required=True)
-    command.add_argument("--version", required=True)
-    command.add_argument("--epoch", type=int, required=True)
-    command.add_argument("--repository", required=True)
+    command.add_argument("--tree", required=True, help="the source tree, a git checkout or not")
+    command.add_argument("--out", required=True, help="the tarball to write")
+    command.add_argument("--version", required=True, help="the version, which names its top directory")
+    command.add_argument("--epoch", type=int, required=True, help="the time of every member, in seconds since 1970")
+    command.add_argument("--repository", required=True, help="das's repository, whose commits it may name")
     command.set_defaults(run=make_source)
 
     command = commands.add_parser("built-from", help="what went into a build's das, from its link map")
-    for option in ("map", "out", "compiler", "linker", "cmake", "platform"):
-        command.add_argument("--" + option, required=True)
-    command.add_argument("--depfile", action="append", default=[])
-    command.add_argument("--os-release", default="/etc/os-release")
+    for option, meaning in (("map", "the link map of das"), ("out", "the record to write"),
+                            ("compiler", "the compiler that compiled das"), ("linker", "the linker that linked it"),
+                            ("cmake", "the cmake that built it"), ("platform", "what it is for, as the row says")):
+        command.add_argument("--" + option, required=True, help=meaning)
+    command.add_argument("--depfile", action="append", default=[], help="a compiler's list of the headers it read "
+                         "(again for each)")
+    command.add_argument("--os-release", default="/etc/os-release", help="the distribution's os-release "
+                         "(default: %(default)s)")
     command.add_argument("--built-here", type=here, metavar="PREFIX", help="where a C library built here from a "
                          "Debian source package is installed")
     command.add_argument("--source-package", type=here, metavar="DIR", help="the directory of that source "
@@ -198,24 +207,31 @@ def main(argv=None):
     command.set_defaults(run=built_from)
 
     command = commands.add_parser("bill", help="write a package's bill of materials")
-    command.add_argument("--release", type=here, default="build/package/release.json")
-    command.add_argument("--package", required=True)
-    command.add_argument("--built-from", action="append", required=True)
-    command.add_argument("--out", required=True)
+    command.add_argument("--release", type=here, default="build/package/release.json", help="the release, as the package build's configuration wrote it (default: %(default)s)")
+    command.add_argument("--package", required=True, help="the package the bill is of")
+    command.add_argument("--built-from", action="append", required=True, help="the record of a build whose das it "
+                         "holds (again for each)")
+    command.add_argument("--out", required=True, help="the bill to write")
     command.set_defaults(run=bill)
 
     command = commands.add_parser("sign", help="sign the release with the releaser's keys")
     command.add_argument("--openpgp-key", required=True, help="the releaser's OpenPGP key, by its fingerprint or "
                          "an address only it has")
-    command.add_argument("--minisign-key", default=os.path.expanduser("~/.minisign/minisign.key"))
-    command.add_argument("--release", type=here, default="build/package/release.json")
+    command.add_argument("--minisign-key", default=os.path.expanduser("~/.minisign/minisign.key"),
+                         help="the releaser's minisign secret key (default: ~/.minisign/minisign.key)")
+    command.add_argument("--release", type=here, default="build/package/release.json", help="the release, as the package build's configuration wrote it (default: %(default)s)")
     command.set_defaults(run=sign)
 
     command = commands.add_parser("aur", help="write the AUR's PKGBUILD and .SRCINFO for the signed release")
-    command.add_argument("--aur", type=here, default="build/package/aur")
-    command.add_argument("--release", type=here, default="build/package/release.json")
+    command.add_argument("--aur", type=here, default="build/package/aur", help="where to write them: a new or "
+                         "empty directory, the clone of the AUR's repository, or one this step wrote (default: "
+                         "build/package/aur)")
+    command.add_argument("--release", type=here, default="build/package/release.json", help="the release, as the package build's configuration wrote it (default: %(default)s)")
     command.set_defaults(run=aur)
 
+    if not (sys.argv[1:] if argv is None else argv):
+        parser.print_help(sys.stderr)
+        raise SystemExit(2)
     arguments = parser.parse_args(argv)
     # Every failure is a sentence and status 1, never a traceback: the tool's own refusals say what is
     # wrong and what to do; a file that cannot be read or written is named with the system's reason.

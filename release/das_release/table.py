@@ -124,6 +124,9 @@ def presets(table):
             "cacheVariables": {"DAS_TEST_BUILD": name}})
         document["buildPresets"].append({"name": name, "configurePreset": name})
         document["testPresets"].append({"name": name, "configurePreset": name, "inherits": "base"})
-        document["workflowPresets"].append({"name": name, "steps": [
-            {"type": step, "name": name} for step in ("configure", "build", "test")]})
+        document["workflowPresets"].append({
+            "name": name, "displayName": document["configurePresets"][-1]["displayName"],
+            "description": "Configures and builds das for %s on %s, and runs the suite against it, %s."
+                           % (build["system"], build["uname"], tested),
+            "steps": [{"type": step, "name": name} for step in ("configure", "build", "test")]})
     return jsonout.styled(document)
