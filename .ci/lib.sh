@@ -62,6 +62,16 @@ said() {
   [ "$2" = "$3" ] || { echo "$1 says: $2"; echo "not: $3"; exit 1; }
 }
 
+# Checks that $2, what $1 says, is not empty; else says so.
+says_something() {
+  [ -n "$2" ] || { echo "$1 says nothing"; exit 1; }
+}
+
+# Checks that the path $1 is not there; else says what it is, $2.
+not_there() {
+  [ ! -e "$1" ] || { echo "$1: there, but $2"; exit 1; }
+}
+
 # The project's facts, as the release tool reads them: facts NAME (release/das-release facts --help).
 facts() { release/das-release facts "$1"; }
 version() { facts version; }

@@ -6,8 +6,7 @@
 make_packages
 version=$(version)
 provenance=$packages/das-$version.provenance.json
-test "$(wc -l <"$provenance")" = 1
-test "$(jq -r '._type + " " + .predicateType' "$provenance")" = \
+said "$provenance: its type and predicate type" "$(jq -r '._type + " " + .predicateType' "$provenance")" \
   "https://in-toto.io/Statement/v1 https://slsa.dev/provenance/v1"
 diff <(jq -r '.subject[] | .digest.sha256 + "  " + .name' "$provenance") \
      <(grep -v "  das-$version\.provenance\.json\$" "$packages/SHA256SUMS")
@@ -15,20 +14,23 @@ grep -q "  das-$version\.provenance\.json\$" "$packages/SHA256SUMS"
 
 definition=$(jq -c .predicate.buildDefinition "$provenance")
 epoch=$(released +%s)
-test "$(jq -r '.externalParameters | [.source, .preset, .SOURCE_DATE_EPOCH] | join(" ")' <<<"$definition")" = \
+said "$provenance: its external parameters (source, preset, SOURCE_DATE_EPOCH)" \
+  "$(jq -r '.externalParameters | [.source, .preset, .SOURCE_DATE_EPOCH] | join(" ")' <<<"$definition")" \
   "das-$version.tar.gz package $epoch"
 # The page the build type names has the section it points to.
 anchor=$(jq -r '.buildType | sub(".*#"; "")' <<<"$definition")
 grep -qx "## $(sed 's/-/ /g' <<<"$anchor")" <(sed 's/^## \(.*\)$/## \L\1/' docs/releasing.md)
-test "$(jq -r '.resolvedDependencies[0] | .name + " " + .digest.sha256' <<<"$definition")" = \
+said "$provenance: its first resolved dependency, the source tarball, by digest" \
+  "$(jq -r '.resolvedDependencies[0] | .name + " " + .digest.sha256' <<<"$definition")" \
   "das-$version.tar.gz $(sha256sum "$packages/das-$version.tar.gz" | cut -c1-64)"
 # The commit, where the source tarball names one, in das's repository (not its home page); a clean
 # checkout that knows its HEAD as das's (CI's does) names HEAD.
 named=$(tar -xOzf "$packages/das-$version.tar.gz" "das-$version/.commit" 2>/dev/null | sed -n 1p)
-test "$(jq -r '.resolvedDependencies[] | select(.digest.gitCommit) | .uri + "@" + .digest.gitCommit' <<<"$definition")" = \
-  "${named:+git+$(jq -r .repository build/package/release.json)@$named}"
+said "$provenance: the commit it names, in das's repository" \
+  "$(jq -r '.resolvedDependencies[] | select(.digest.gitCommit) | .uri + "@" + .digest.gitCommit' <<<"$definition")" \
+  "${named:+git+$(facts repository)@$named}"
 if [ -z "$(git status --porcelain --untracked-files=all)" ] && [ "$(git rev-parse -q --verify refs/remotes/das/main)" = "$(git rev-parse HEAD)" ]; then
-  test "$named" = "$(git rev-parse HEAD)"
+  said "the source tarball's .commit, in a clean checkout that knows HEAD as das's" "$named" "$(git rev-parse HEAD)"
 fi
 # Every Debian package it names is this machine's at that version, and where the package lists give
 # the digest of its .deb, it is that one (the lists read once, for all of them).

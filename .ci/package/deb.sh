@@ -6,10 +6,10 @@ check_deb() {
   local deb=$1 architecture unpacked root size files kind
   architecture=$(dpkg-deb -f "$deb" Architecture)
   # Under set -e only the last command of an && list can stop the script: each check stands alone.
-  test "$deb" = "$packages/das_${version}_$architecture.deb"
-  test "$architecture" = "$(field "$2" debian)"
-  test -n "$(dpkg-deb -f "$deb" Section)"
-  test -n "$(dpkg-deb -f "$deb" Priority)"
+  said "the .deb of $2: its name" "$deb" "$packages/das_${version}_$architecture.deb"
+  said "$deb: its Architecture" "$architecture" "$(field "$2" debian)"
+  says_something "$deb: its Section" "$(dpkg-deb -f "$deb" Section)"
+  says_something "$deb: its Priority" "$(dpkg-deb -f "$deb" Priority)"
   lintian --fail-on error,warning "$deb"
   unpacked=$scratch/deb-$architecture
   mkdir "$unpacked"
@@ -36,12 +36,13 @@ check_deb() {
   # one depends on the C library it uses.
   kind=$(pie_kind "$unpacked/usr/bin/das" "")
   if [ "$kind" = static ]; then
-    test -z "$(dpkg-deb -f "$deb" Depends)"
+    said "$deb, of a static das: its Depends" "$(dpkg-deb -f "$deb" Depends)" ""
     # It carries its C library, and says so.
-    test -n "$(dpkg-deb -f "$deb" Built-Using)"
+    says_something "$deb, of a static das: its Built-Using" "$(dpkg-deb -f "$deb" Built-Using)"
     files+=(usr/share/lintian/overrides/das)
   else
-    dpkg-deb -f "$deb" Depends | grep -Ex 'libc6 \(>= 2\.[0-9]+\)'
+    [[ $(dpkg-deb -f "$deb" Depends) =~ ^libc6\ \(\>=\ 2\.[0-9]+\)$ ]] ||
+      { echo "$deb, of a dynamic das: its Depends is \"$(dpkg-deb -f "$deb" Depends)\", not libc6 (>= 2.N)"; exit 1; }
   fi
   holds "$(dpkg-deb --fsys-tarfile "$deb" | tar -t)" "${files[@]}"
   echo "$(basename "$deb"): $kind, depends on: $(dpkg-deb -f "$deb" Depends)"
@@ -49,7 +50,7 @@ check_deb() {
 
 # Stage sbom: the .deb $1 says in Built-Using what its bill says das embeds ($built_using).
 embeds_deb() {
-  test "$(dpkg-deb -f "$1" Built-Using)" = "$built_using"
+  said "$1: its Built-Using" "$(dpkg-deb -f "$1" Built-Using)" "$built_using"
   echo "$(basename "$1"): Built-Using: $built_using"
 }
 

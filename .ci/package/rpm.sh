@@ -3,14 +3,14 @@
 # Stage packages: the RPM $1 of the build $2, its fields and files, installed for real; das answers.
 check_rpm() {
   local rpm=$1 rpmlintrc changelog root
-  test "$rpm" = "$packages/das-$version-1.$(field "$2" rpm).rpm"
+  said "the RPM of $2: its name" "$rpm" "$packages/das-$version-1.$(field "$2" rpm).rpm"
   # A static das asks for nothing but rpmlib's features; a dynamic one for the C library.
   if rpm -qpR "$rpm" | grep -v '^rpmlib(' >/dev/null; then rpmlintrc=cmake/package/rpmlintrc; else rpmlintrc=cmake/package/rpmlintrc-static; fi
   rpmlint -r $rpmlintrc "$rpm"
   said "$rpm: its licence and packager" "$(rpm -qp --queryformat '%{LICENSE} %{PACKAGER}' "$rpm")" "$(facts licence) $(facts maintainer)"
   # Not relocatable, no Group tag, which RPM no longer uses (rpm shows an absent one as
   # Unspecified), and the licence marked as one.
-  test "$(rpm -qp --queryformat '%{PREFIXES} %{GROUP}' "$rpm")" = "(none) Unspecified"
+  said "$rpm: its prefixes and group" "$(rpm -qp --queryformat '%{PREFIXES} %{GROUP}' "$rpm")" "(none) Unspecified"
   rpm -qpL "$rpm" | grep -x /usr/share/licenses/das/LICENSE >/dev/null
   changelog=$(rpm -qp --changelog "$rpm")
   grep -q -- " - $version-1\$" <<<"${changelog%%$'\n'*}"
@@ -26,6 +26,6 @@ check_rpm() {
 
 # Stage sbom: the RPM $1 says in Provides: bundled() what its bill says das embeds ($bundled).
 embeds_rpm() {
-  test "$(rpm -qp --provides "$1" | grep '^bundled(' | paste -sd, | sed 's/,/, /g')" = "$bundled"
+  said "$1: its Provides: bundled()" "$(rpm -qp --provides "$1" | sed -n 's/^\(bundled(.*\)/\1/p' | paste -sd, | sed 's/,/, /g')" "$bundled"
   echo "$(basename "$1"): Provides: $bundled"
 }

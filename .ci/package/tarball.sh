@@ -4,12 +4,12 @@
 # its licence.
 check_tarball() {
   local unpacked
-  test "$1" = "$packages/das-$version-linux-$(field "$2" uname)-$(field "$2" libc).tar.gz"
+  said "the tarball of $2: its name" "$1" "$packages/das-$version-linux-$(field "$2" uname)-$(field "$2" libc).tar.gz"
   holds "$(tar -tzf "$1")" bin/das share/man/man1/das.1 share/doc/das/LICENSE
   unpacked=$scratch/$(basename "$1" .tar.gz)
   mkdir "$unpacked"
   tar -xzf "$1" -C "$unpacked"
-  test "$(pie_kind "$unpacked/bin/das" "")" = static
+  said "$1: the kind of its bin/das" "$(pie_kind "$unpacked/bin/das" "")" static
   answers "$unpacked/bin/das"
 }
 
