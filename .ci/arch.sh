@@ -30,7 +30,7 @@ as_nobody "$arch/home" '
   makepkg --config "$HOME/makepkg.conf" --nodeps >makepkg.log 2>&1 || { cat makepkg.log; exit 1; }
   grep -E "^(==>|  ->|    das-)|tests passed" makepkg.log' "$arch/build"
 # The checksum passed, then the signature.
-test "$(grep -cx "    das-$version.tar.gz ... Passed" "$arch/build/makepkg.log")" = 2
+said "makepkg.log: the lines that pass the tarball (its checksum, then its signature), counted" "$(grep -cx "    das-$version.tar.gz ... Passed" "$arch/build/makepkg.log")" 2
 grep -q '^==> Starting check()...$' "$arch/build/makepkg.log"
 package=$(ls "$arch/build"/das-"$version"-1-*.pkg.tar.*)
 root=$scratch/arch-root
@@ -39,10 +39,10 @@ mkdir -p "$root/var/lib/pacman"
 pacman --root "$root" --upgrade --nodeps --nodeps --noconfirm "$package" >/dev/null
 diff <(pacman --root "$root" --query --list --quiet das | grep -v '/$' | sed "s|^$root||") \
      <(printf '%s\n' /usr/bin/das /usr/share/licenses/das/LICENSE /usr/share/man/man1/das.1.gz)
-test "$(echo 5 | "$root/usr/bin/das")" = "$(printf 'Hello, world!\ndas 5')"
+said "das installed by pacman, given 5," "$(echo 5 | "$root/usr/bin/das")" "$(printf 'Hello, world!\ndas 5')"
 grep -x 'depends=(glibc)' "$arch/build/PKGBUILD" >/dev/null
 grep -x 'checkdepends=(gtest)' "$arch/build/PKGBUILD" >/dev/null
-test "$(pie_kind "$root/usr/bin/das" "$(uname -m)")" = dynamic
+said "the kind of the das that makepkg built" "$(pie_kind "$root/usr/bin/das" "$(uname -m)")" dynamic
 # The compiler's flags are makepkg's, and no build type adds its own after them.
 flags=$(sed -n 's/^CXX_FLAGS = //p' "$arch/build/src/build/CMakeFiles/das.dir/flags.make")
 cxxflags=$(set +u; source "$arch/home/makepkg.conf"; echo "$CXXFLAGS")
@@ -54,8 +54,8 @@ echo "$(basename "$package"): built from the signed tarball with makepkg's flags
 # One summary everywhere: the PKGBUILD's, the packages' and the manual page's NAME line.
 summary=$(jq -r .summary build/package/release.json)
 grep -xF "pkgdesc='$summary'" "$arch/build/PKGBUILD" >/dev/null || { echo "PKGBUILD: not the summary '$summary'"; exit 1; }
-test "$(dpkg-deb -f "$packages/das_${version}_amd64.deb" Description | sed -n 1p)" = "$summary"
+said "the .deb of x86-64: its summary" "$(dpkg-deb -f "$packages/das_${version}_amd64.deb" Description | sed -n 1p)" "$summary"
 # RPM's own convention begins a summary with a capital.
-test "$(rpm -qp --qf '%{SUMMARY}' "$packages/das-$version-1.x86_64.rpm")" = "${summary^}"
+said "the RPM of x86-64: its Summary" "$(rpm -qp --qf '%{SUMMARY}' "$packages/das-$version-1.x86_64.rpm")" "${summary^}"
 zcat "$root/usr/share/man/man1/das.1.gz" | grep -xF "das \\- $summary" >/dev/null
 echo "one summary in the PKGBUILD, the packages and the manual page: $summary"

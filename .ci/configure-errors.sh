@@ -86,11 +86,11 @@ refused "install the static C and C++ libraries (Debian: libc6-dev and libstdc++
 said=$(unshare --mount /bin/bash -euc 'for path in "${@:2}"; do mount --bind /dev/null "$path"; done
   cmake --preset release -B "$1" 2>&1
   cmake --build "$1" >/dev/null
-  test "$(echo 5 | "$1/das")" = "$(printf "Hello, world!\ndas 5")"
+  said "the dynamic das made without static libraries, given 5," "$(echo 5 | "$1/das")" "$(printf "Hello, world!\ndas 5")"
   readelf -d "$1/das" | grep NEEDED' - "$scratch/no-static" "${static[@]}")
 said=$(tr -s ' \n' '  ' <<<"$said")
 grep -qF "Fedora: glibc-static and libstdc++-static), or configure with -DDAS_STATIC=OFF; das is linked dynamically for now." <<<"$said"
 needed=$(grep -Eo '\(NEEDED\) Shared library: \[[^]]*\]' <<<"$said" | sort -u)
-test "$needed" = "(NEEDED) Shared library: [libc.so.6]"
+said "the dynamic das made without static libraries: what it needs" "$needed" "(NEEDED) Shared library: [libc.so.6]"
 echo "each refused in one line, naming what is missing; without static libraries, a dynamic das with a warning;" \
   "each bad value refused in a sentence before anything is built, the release before as it was"

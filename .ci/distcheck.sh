@@ -25,7 +25,7 @@ fi
 # A clean checkout that knows its HEAD as das's (CI's does) names it.
 if [ -z "$(git status --porcelain --untracked-files=all)" ] && git rev-parse -q --verify refs/remotes/das/main >/dev/null &&
    [ "$(git rev-parse refs/remotes/das/main)" = "$(git rev-parse HEAD)" ]; then
-  test "$commit" = "$(git rev-parse HEAD)"
+  said "the source tarball of a clean checkout that knows HEAD as das's: the commit its .commit names" "$commit" "$(git rev-parse HEAD)"
 fi
 listing=$(grep -vx .commit <<<"$listing")
 meant=$(git ls-files | grep -Ev '^(\.ci/|\.gitignore$)' | LC_ALL=C sort)
@@ -75,7 +75,7 @@ names() { # the commit that the tarball made from the tree $1 names, once checke
   if [ -n "$commit" ]; then
     mkdir "$1.made" "$1.named"
     tar -xzf "$made" -C "$1.made" --strip-components=1 --exclude "das-$version/.commit"
-    test "$(tar -xOzf "$made" "das-$version/.commit" | sed -n 1p)" = "$commit"
+    said "$made: the commit its .commit names" "$(tar -xOzf "$made" "das-$version/.commit" | sed -n 1p)" "$commit"
     if git -C "$1" cat-file -e "$commit^{commit}" 2>/dev/null; then holder=$1; fi
     git -C "$holder" -c tar.umask=0022 archive "$commit" | tar -x -C "$1.named" --exclude .ci --exclude .gitignore
     diff <(listing "$1.named") <(listing "$1.made") >&2 && diff -r --no-dereference "$1.named" "$1.made" >&2 ||
@@ -107,7 +107,7 @@ echo notes.txt >>"$trees/excluded/.git/info/exclude"
 echo notes >"$trees/excluded/src/notes.txt"
 echo '// patched' >>"$trees/skipped/src/das.cpp"
 git -C "$trees/skipped" update-index --skip-worktree src/das.cpp
-test -z "$(git -C "$trees/skipped" status --porcelain)"
+said "$trees/skipped: git status, src/das.cpp skipped" "$(git -C "$trees/skipped" status --porcelain)" ""
 chmod +x "$trees/executable/README.md"
 git clone -q --depth 1 "file://$top" "$trees/shallow"
 git -C "$trees/shallow" remote add das "$repository"
@@ -163,7 +163,7 @@ chown -R nobody:nogroup "$trees/others"
 if tarball_of "$trees/others" >"$trees/said" 2>&1 || ! grep -F "dubious ownership" "$trees/said" >/dev/null; then
   cat "$trees/said"; echo "another user's checkout was not refused in git's words"; exit 1
 fi
-test ! -e "$trees/others.tar.gz"
+not_there "$trees/others.tar.gz" "the tarball of another user's checkout was refused"
 echo "each tarball names the newest of das's commits whose files it holds, modes and links included, or none:" \
   "untracked, excluded, skipped and executable files, a shallow clone, a clone of a path, a distribution's" \
   "repository with packaging or a patch on das's history or made from the tarball, a link and odd names;" \
@@ -186,7 +186,7 @@ setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$again" top="$so
     cmake --preset dynamic >/dev/null && cmake --build --preset dynamic >/dev/null' - "$source" "$again/destdir"
 diff <(cd "$again/destdir" && find . -type f | LC_ALL=C sort) \
      <(printf '%s\n' ./usr/local/bin/das ./usr/local/share/doc/das/LICENSE ./usr/local/share/man/man1/das.1)
-test "$(echo 5 | "$again/destdir/usr/local/bin/das")" = "$(printf 'Hello, world!\ndas 5')"
+said "das installed into a DESTDIR from the source tarball, given 5," "$(echo 5 | "$again/destdir/usr/local/bin/das")" "$(printf 'Hello, world!\ndas 5')"
 echo "installed into a DESTDIR: bin/das, its manual page and the licence, under /usr/local"
 
 # Every artefact, the packages and the programs in them before they were stripped.

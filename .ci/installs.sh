@@ -3,7 +3,7 @@
 make_packages
 cmake --workflow --preset release >/dev/null
 (cd "$packages" && shown "apt install " </dev/null >/dev/null 2>&1)
-test "$(echo 5 | /usr/bin/das)" = "$(printf 'Hello, world!\ndas 5')"
+said "das installed by apt, given 5," "$(echo 5 | /usr/bin/das)" "$(printf 'Hello, world!\ndas 5')"
 dpkg -r das >/dev/null
 # The RPM, with dnf, which keeps its database in a place of its own here.
 unshare --mount /bin/bash -euc '
@@ -11,23 +11,24 @@ unshare --mount /bin/bash -euc '
   mount -t tmpfs tmpfs /var/cache
   cd "$1"
   echo y | shown "dnf install " >/dev/null 2>&1 # dnf asks, and the user says yes
-  test "$(echo 5 | /usr/bin/das)" = "$(printf "Hello, world!\ndas 5")"
+  said "das installed by dnf, given 5," "$(echo 5 | /usr/bin/das)" "$(printf "Hello, world!\ndas 5")"
   dnf remove -y das >/dev/null 2>&1' - "$PWD/$packages"
-test ! -e /usr/bin/das
+not_there /usr/bin/das "dnf removed das"
 # The image, loaded into a store of podman's own; containers cannot run here.
 unshare --mount /bin/bash -euc '
   mount -t tmpfs tmpfs /var/lib/containers
   cd "$1"
   STORAGE_DRIVER=vfs shown "podman load " >/dev/null
-  test "$(STORAGE_DRIVER=vfs podman image inspect --format "{{.Config.User}} {{.Config.Entrypoint}}" das:$2)" = \
+  said "the image loaded into podman: its user and entry point" "$(STORAGE_DRIVER=vfs podman image inspect --format "{{.Config.User}} {{.Config.Entrypoint}}" das:$2)" \
     "65534:65534 [/das]"' - "$PWD/$packages" "$(version)"
 unshare --mount /bin/bash -euc '
   mount -t tmpfs tmpfs /usr/local
   shown "cmake --install " >/dev/null
-  test -x /usr/local/bin/das
+  [ -x /usr/local/bin/das ] || { echo "cmake --install put no das in /usr/local/bin"; exit 1; }
   test -z "$(readelf -SW /usr/local/bin/das | grep -F " .symtab ")" || { echo "cmake --install left das unstripped"; exit 1; }
-  test -f /usr/local/share/man/man1/das.1
-  test -f /usr/local/share/doc/das/LICENSE'
+  for file in share/man/man1/das.1 share/doc/das/LICENSE; do
+    [ -f "/usr/local/$file" ] || { echo "cmake --install put no $file in /usr/local"; exit 1; }
+  done'
 # The tarball leaves the directories it finds as they were: their owner, group and mode.
 unshare --mount /bin/bash -euc '
   mount -t tmpfs -o mode=755 tmpfs /usr/local
@@ -38,7 +39,7 @@ unshare --mount /bin/bash -euc '
   before=$(stat -c "%n %u:%g %a" $dirs)
   cd "$1"
   shown "tar -xzf "
-  test "$(echo 5 | /usr/local/bin/das)" = "$(printf "Hello, world!\ndas 5")"
+  said "das unpacked from the tarball, given 5," "$(echo 5 | /usr/local/bin/das)" "$(printf "Hello, world!\ndas 5")"
   after=$(stat -c "%n %u:%g %a" $dirs)
   test "$after" = "$before" || { printf "the tarball changed a directory it found:\n%s\n" "$after"; exit 1; }' \
   - "$PWD/$packages"

@@ -57,20 +57,21 @@ zig_package() {
   echo "$file"
 }
 
-# Checks that $2, what $1 says, is $3; else says what it says and what it should.
+# Checks that $2, what $1 says, is $3; else says, on standard error, what it says and what it should.
 said() {
-  [ "$2" = "$3" ] || { echo "$1 says: $2"; echo "not: $3"; exit 1; }
+  [ "$2" = "$3" ] || { printf '%s says: %s\nnot: %s\n' "$1" "$2" "$3" >&2; exit 1; }
 }
 
 # Checks that $2, what $1 says, is not empty; else says so.
 says_something() {
-  [ -n "$2" ] || { echo "$1 says nothing"; exit 1; }
+  [ -n "$2" ] || { echo "$1 says nothing" >&2; exit 1; }
 }
 
 # Checks that the path $1 is not there; else says what it is, $2.
 not_there() {
-  [ ! -e "$1" ] || { echo "$1: there, but $2"; exit 1; }
+  [ ! -e "$1" ] || { echo "$1: there, but $2" >&2; exit 1; }
 }
+export -f said says_something not_there
 
 # The project's facts, as the release tool reads them: facts NAME (release/das-release facts --help).
 facts() { release/das-release facts "$1"; }

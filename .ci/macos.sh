@@ -18,8 +18,8 @@ for arch in x86_64 arm64; do
   das=$build/das
   header=$(llvm-otool-14 -hv "$das" | sed -n 3p)
   [[ $header == MH_MAGIC_64\ *${cputypes[$arch]}\ *EXECUTE\ *PIE ]] || { echo "$das: not a $arch program: $header"; exit 1; }
-  test "$(llvm-otool-14 -l "$das" | sed -n 's/^ *minos //p')" = 11.0
-  test "$(llvm-otool-14 -L "$das" | sed 1d | sed 's/^\s*\([^ ]*\).*/\1/')" = /usr/lib/libSystem.B.dylib
+  said "$das: the macOS it needs at least" "$(llvm-otool-14 -l "$das" | sed -n 's/^ *minos //p')" 11.0
+  said "$das: the libraries it needs" "$(llvm-otool-14 -L "$das" | sed 1d | sed 's/^\s*\([^ ]*\).*/\1/')" /usr/lib/libSystem.B.dylib
   diff <(llvm-otool-14 -L "$build/tests/das_tests" | sed 1d | sed 's/^\s*\([^ ]*\).*/\1/') \
        <(printf '%s\n' /usr/lib/libc++.1.dylib /usr/lib/libSystem.B.dylib)
   if [ $arch = arm64 ]; then

@@ -21,7 +21,7 @@ jq --arg summary "$summary" --arg home "$home" '.summary = $summary | .homepage 
   >"$copy/cmake/project.json"
 (cd "$copy" && cmake --workflow --preset package >"$copy/package.log" 2>&1) || { tail -n 40 "$copy/package.log"; exit 1; }
 made=$copy/build/package/packages
-test "$(jq -r .summary "$copy/build/package/release.json")" = "$summary"
+said "the release.json of the copy: its summary" "$(jq -r .summary "$copy/build/package/release.json")" "$summary"
 # Each text where a package's format has it; RPM's summary begins with a capital.
 version=$(jq -r .version "$copy/build/package/release.json")
 deb=$made/das_${version}_amd64.deb

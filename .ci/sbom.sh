@@ -24,8 +24,9 @@ while IFS=$'\t' read -r -u 3 -a entry; do
   package=$packages/$name
   sbom=$package.cdx.json
   test -f "$sbom" || { echo "$name has no bill of materials beside it"; exit 1; }
-  test "$(jq -r '.metadata.component | [.name, .version, (.hashes[] | select(.alg == "SHA-256").content),
-                                        (.externalReferences[] | select(.type == "distribution").url)] | join(" ")' "$sbom")" = \
+  said "$sbom: its component's name, version, SHA-256 and distribution" \
+    "$(jq -r '.metadata.component | [.name, .version, (.hashes[] | select(.alg == "SHA-256").content),
+                                     (.externalReferences[] | select(.type == "distribution").url)] | join(" ")' "$sbom")" \
     "das $version $(sha256sum "$package" | cut -c1-64) $name"
   # Every Debian package it names, embedded or in the toolchain, is this machine's, at that version;
   # a source package built here is the archive's, its .dsc the one the archive lists.
@@ -80,7 +81,7 @@ release/das-release bill --package "$packages/das_${version}_amd64.deb" --built-
 /usr/bin/python3 .ci/cyclonedx.py "$scratch/schemas" "$bill"
 compiler=$(jq -r '.metadata.tools.components[] | select(.description == "compiler: g++") |
                   [.version, (.properties[] | select(.name == "das:path").value), .purl // "no purl"] | join(" ")' "$bill")
-test "$compiler" = "$(g++ -dumpfullversion) $scratch/g++ no purl"
+said "the bill made with a compiler of no package: its compiler" "$compiler" "$(g++ -dumpfullversion) $scratch/g++ no purl"
 jq -r '.components[].purl' "$bill" | grep '^pkg:deb/ubuntu/musl@.*&distro=ubuntu-24\.04$' >/dev/null
 echo "built elsewhere: the compiler by its path ($compiler), the package URLs for ubuntu-24.04"
 
@@ -98,5 +99,5 @@ echo "$fields"
 grep -q '^musl .* pkg:deb/debian/musl@' <<<"$fields"
 fields=$(shown "jq -r '.metadata.component ")
 echo "$fields"
-test "${fields##*$'\n'}" = "das_${version}_amd64.deb: OK"
+said "the bill of the amd64 .deb: its checksum, as sha256sum checks it" "${fields##*$'\n'}" "das_${version}_amd64.deb: OK"
 cd "$top"

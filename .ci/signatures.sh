@@ -12,8 +12,9 @@ export DAS_FINGERPRINT DAS_MINISIGN_KEY
 # The releaser's keyring also holds a colleague's key of the same address: only the releaser's is
 # exported and named in the PKGBUILD.
 mkdir -m 700 "$scratch/show-keys"
-test "$(gpg --homedir "$scratch/show-keys" --show-keys --with-colons "$signed/das-release-key.asc" 2>/dev/null |
-        sed -n 's/^fpr:::::::::\([0-9A-F]*\):$/\1/p')" = "$DAS_FINGERPRINT"
+said "$signed/das-release-key.asc: the keys it holds, by fingerprint" \
+  "$(gpg --homedir "$scratch/show-keys" --show-keys --with-colons "$signed/das-release-key.asc" 2>/dev/null |
+     sed -n 's/^fpr:::::::::\([0-9A-F]*\):$/\1/p')" "$DAS_FINGERPRINT"
 grep -x "validpgpkeys=('$DAS_FINGERPRINT') # $(facts vendor)" "$release/source/build/package/aur/PKGBUILD" >/dev/null
 
 # The downloads, checked as the page shows by a user who has none of the releaser's keys, with the
@@ -87,7 +88,7 @@ for dir in "$downloads" "$scratch"/attacked-*; do
   for run in 1 2; do
     took=$(DAS_FINGERPRINT=$grouped
       shown "DAS_FINGERPRINT=\$(printf '%s' \"\$DAS_FINGERPRINT\" | tr -d ' ' | tr a-f A-F)" >/dev/null
-      test "$DAS_FINGERPRINT" = "${grouped// /}"
+      said "the fingerprint in gpg's groups, its blanks taken out" "$DAS_FINGERPRINT" "${grouped// /}"
       routes_taking "$dir"
       # The keys beside the files take the attacked download all the same.
       gpgv --quiet --keyring ./das-release-key.gpg SHA256SUMS.asc SHA256SUMS 2>/dev/null
@@ -175,7 +176,7 @@ echo "a revoked key's signatures refused by both OpenPGP routes, one revoked as 
  if release/das-release sign --openpgp-key "$contact" >"$HOME/two-keys.log" 2>&1; then
    echo "signed with two secret keys of the address"; exit 1
  fi
- test "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" = "$before"
+ said "build/package, after signing stopped" "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" "$before"
  tr -s " \n" "  " <"$HOME/two-keys.log" | grep "it holds 2 ($DAS_FINGERPRINT, [0-9A-F]\{40\})\|it holds 2 ([0-9A-F]\{40\}, $DAS_FINGERPRINT)" >/dev/null ||
    { cat "$HOME/two-keys.log"; exit 1; }
  gpgconf --kill gpg-agent
@@ -186,13 +187,13 @@ echo "a revoked key's signatures refused by both OpenPGP routes, one revoked as 
    echo "signed with a minisign key that is no key"; exit 1
  fi
  grep -F "Nothing is signed" "$HOME/halfway.log" >/dev/null || { cat "$HOME/halfway.log"; exit 1; }
- test "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" = "$before"
+ said "build/package, after signing stopped" "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" "$before"
  # A minisign key made by the page's command, at the top of the tree, with a password; given the
  # wrong one, signing has said what minisign asked it for, then says which step failed, and writes
  # nothing. The key's files are in minisign's directory, none in the tree.
  mkdir "$HOME/protected"
  printf 'right\nright\n' | HOME=$HOME/protected shown "minisign -G -p ~/.minisign/minisign.pub -s ~/.minisign/minisign.key" >/dev/null
- test ! -e minisign.pub
+ not_there minisign.pub "signing stopped"
  key=$HOME/protected/.minisign/minisign.key
  if echo wrong | release/das-release sign --openpgp-key "$contact" --minisign-key "$key" >"$HOME/password.log" 2>&1; then
    echo "signed with a wrong password"; exit 1
@@ -204,7 +205,7 @@ echo "a revoked key's signatures refused by both OpenPGP routes, one revoked as 
    grep -F -- "$words" <<<"$said" >/dev/null || { echo "signing with a wrong password did not say: $words"; cat "$HOME/password.log"; exit 1; }
  done
  if grep -F "'-S'" "$HOME/password.log"; then echo "signing with a wrong password said a command as a list"; exit 1; fi
- test "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" = "$before"
+ said "build/package, after signing stopped" "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" "$before"
  # A package changed since SHA256SUMS was written: signing checks every digest first.
  cp "build/package/packages/das-$version-1.x86_64.rpm" "$HOME/rpm"
  printf 'x' >>"build/package/packages/das-$version-1.x86_64.rpm"
@@ -214,7 +215,7 @@ echo "a revoked key's signatures refused by both OpenPGP routes, one revoked as 
  fi
  grep -F "Nothing is signed: SHA256SUMS does not match the files beside it" "$HOME/changed.log" >/dev/null || { cat "$HOME/changed.log"; exit 1; }
  grep -F "das-$version-1.x86_64.rpm: FAILED" "$HOME/changed.log" >/dev/null || { cat "$HOME/changed.log"; exit 1; }
- test "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" = "$before"
+ said "build/package, after signing stopped" "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" "$before"
  cp -p "$HOME/rpm" "build/package/packages/das-$version-1.x86_64.rpm"
  cp "$downloads"/*.asc "$downloads"/*.minisig "$downloads/das-release.pub" build/package/packages/)
 echo "two secret keys of the address, a minisign key that is no key, a wrong password or a package changed since SHA256SUMS: signing stops, naming why, and writes nothing"

@@ -27,7 +27,7 @@ bumped() {
   page=".TH DAS 1 2027-02-01 \"das $next\" \"User Commands\""
   dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/das.1.gz | gzip -dc | grep -xF "$page" >/dev/null
   tar -xOzf "$tarball" share/man/man1/das.1 | grep -xF "$page" >/dev/null
-  test "$(dpkg-deb -f "$deb" Version)" = "$next"
+  said "$deb: its Version" "$(dpkg-deb -f "$deb" Version)" "$next"
   lintian --fail-on error,warning "$deb"
   # Members in name order, and the tarball's modes those of an executable and of data.
   dpkg-deb --fsys-tarfile "$deb" | tar -t | LC_ALL=C sort -c
