@@ -33,6 +33,21 @@ def newest_glibc(build, program):
     return ".".join(str(part) for part in max(versions))
 
 
+def relations(glibc, record):
+    """The control file's relations: a dynamic das depends on the C library at the newest version
+    whose symbols it uses (glibc; None for a static das); and what das carries of other packages'
+    code, as Debian says it: each source package at its exact version, the one its library's package
+    was built from and, for a cross package, the one whose code that repackages."""
+    text = "Depends: libc6 (>= %s)\n" % glibc if glibc else ""
+    built_using = set()
+    for library in record["embedded"]:
+        built_using.add("%s (= %s)" % (library["source"], library["source_version"]))
+        built_using.add("%s (= %s)" % (library["origin"], library["origin_version"]))
+    if built_using:
+        text += "Built-Using: %s\n" % ", ".join(sorted(built_using))
+    return text
+
+
 def make(build, out):
     release = build.release
     root = os.path.join(build.work, "deb")
@@ -50,22 +65,11 @@ def make(build, out):
         if os.path.isfile(path) and not os.path.islink(path):
             with open(path, "rb") as file:
                 md5sums.append("%s  %s\n" % (hashlib.md5(file.read()).hexdigest(), entry))
-    relations = ""
-    if not build.static:
-        relations += "Depends: libc6 (>= %s)\n" % newest_glibc(build, os.path.join(root, "usr/bin/das"))
-    # What das carries of other packages' code, as Debian says it: each source package at its exact
-    # version, the one its library's package was built from and, for a cross package, the one whose
-    # code that repackages.
-    built_using = set()
-    for library in build.record["embedded"]:
-        built_using.add("%s (= %s)" % (library["source"], library["source_version"]))
-        built_using.add("%s (= %s)" % (library["origin"], library["origin_version"]))
-    if built_using:
-        relations += "Built-Using: %s\n" % ", ".join(sorted(built_using))
+    glibc = None if build.static else newest_glibc(build, os.path.join(root, "usr/bin/das"))
     control = ("Package: %s\nVersion: %s\nArchitecture: %s\nMaintainer: %s\nInstalled-Size: %d\n%s"
                "Section: utils\nPriority: optional\nHomepage: %s\nDescription: %s\n" % (
                    release["name"], release["version"], build.row["debian"], control_value(release["maintainer"]),
-                   size, relations, control_value(release["homepage"]),
+                   size, relations(glibc, build.record), control_value(release["homepage"]),
                    control_value(release["summary"] + "\n" + build.description)))
     debian = os.path.join(root, "DEBIAN")
     os.makedirs(debian)

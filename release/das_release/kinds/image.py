@@ -21,6 +21,15 @@ def file_name(row, version):
     return "das-%s-oci-image.tar" % version
 
 
+def labels(release):
+    """The image's labels, the OCI's annotations of what it is, from the release's facts."""
+    return {"org.opencontainers.image.title": release["name"],
+            "org.opencontainers.image.description": release["summary"],
+            "org.opencontainers.image.version": release["version"],
+            "org.opencontainers.image.licenses": release["licence"],
+            "org.opencontainers.image.source": release["homepage"]}
+
+
 def make_all(release, builds, out, work, epoch):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -44,13 +53,9 @@ def make_all(release, builds, out, work, epoch):
         run(buildah + [
             "config", "--entrypoint", json.dumps(["/das"]), "--user", "65534:65534",
             "--annotation", "org.opencontainers.image.base.name-", "--annotation", "org.opencontainers.image.base.digest-",
-            "--created-by", "das %s: COPY bin/das of %s to /das" % (version, name),
-            "--label", "org.opencontainers.image.title=" + release["name"],
-            "--label", "org.opencontainers.image.description=" + release["summary"],
-            "--label", "org.opencontainers.image.version=" + version,
-            "--label", "org.opencontainers.image.licenses=" + release["licence"],
-            "--label", "org.opencontainers.image.source=" + release["homepage"],
-            container])
+            "--created-by", "das %s: COPY bin/das of %s to /das" % (version, name)]
+            + [word for label, value in labels(release).items() for word in ("--label", "%s=%s" % (label, value))]
+            + [container])
         run(buildah + ["commit", "--quiet", "--timestamp", str(epoch), "--format", "oci", "--rm", container,
                              "das-" + build.name])
         run(buildah + ["manifest", "add", "das-index", "containers-storage:localhost/das-" + build.name])

@@ -47,6 +47,11 @@ def file_name(row, version):
     return "das-%s-1.%s.rpm" % (version, row["rpm"])
 
 
+def bundled(record):
+    """What das carries of other packages' code, as Fedora says it: bundled(name) = upstream version."""
+    return sorted("bundled(%s) = %s" % (library["name"], library["version"]) for library in record["embedded"])
+
+
 def make(build, out):
     release = build.release
     work = os.path.join(build.work, "rpm")
@@ -63,15 +68,13 @@ def make(build, out):
     files = os.path.join(work, "files")
     with open(files, "w", encoding="utf-8") as file:
         file.write("".join(line + "\n" for line in listed))
-    # What das carries of other packages' code, as Fedora says it: bundled(name) = upstream version.
-    bundled = sorted("bundled(%s) = %s" % (library["name"], library["version"]) for library in build.record["embedded"])
     summary = release["summary"]
     text = BUILD_FILE.format(
         name=quote.rpm_tag(release["name"]), version=quote.rpm_tag(release["version"]),
         # RPM's summary begins with a capital.
         summary=quote.rpm_tag(summary[:1].upper() + summary[1:]), licence=quote.rpm_tag(release["licence"]),
         homepage=quote.rpm_tag(release["homepage"]), vendor=quote.rpm_tag(release["vendor"]),
-        provides="".join("Provides:       %s\n" % quote.rpm_tag(line) for line in bundled),
+        provides="".join("Provides:       %s\n" % quote.rpm_tag(line) for line in bundled(build.record)),
         # A static das needs no run-time linker, though rpm's scan would say it does.
         autoreq="AutoReq:        no\n" if build.static else "",
         maintainer=quote.rpm_tag(release["maintainer"]), about=quote.rpm(build.description),
