@@ -78,7 +78,8 @@ named=$(jq -r '.predicate.buildDefinition.resolvedDependencies[] | select(.uri |
                .name + ":" + (.uri | capture("[?&]arch=(?<a>[^&]+)").a)' "$provenance" | LC_ALL=C sort -u)
 read_here=$scratch/read-by-the-builds
 mkdir -p "$read_here"
-for dir in $(jq -r '.builds[].directory' build/package/release.json); do
+# Each build's directory, which release.json gives relative to its own.
+for dir in $(jq -r '.builds[].directory | "build/package/" + .' build/package/release.json); do
   # The compiler, as the link command begins with it.
   cxx=$(cut -d' ' -f1 "$dir/CMakeFiles/das.dir/link.txt")
   flags=$(sed -n 's/^CXX_\(DEFINES\|INCLUDES\|FLAGS\) = //p' "$dir/CMakeFiles/das.dir/flags.make" | tr '\n' ' ')
