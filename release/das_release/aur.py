@@ -111,7 +111,9 @@ def _signed(packages, record, home):
     key = os.path.join(packages, "das-release-key.asc")
     print("-- Reading the release key, " + key, flush=True)
     env = environment(GNUPGHOME=home)
-    listed = subprocess.run(["gpg", "--batch", "--with-colons", "--import-options", "show-only", "--import", key],
+    # Public keys only: no agent is started, which would leave its sockets in the home.
+    listed = subprocess.run(["gpg", "--batch", "--no-autostart", "--with-colons", "--import-options", "show-only",
+                             "--import", key],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True, env=env)
     if listed.returncode:
         raise SystemExit("gpg could not read %s (%d):\n%s" % (key, listed.returncode, listed.stderr))
@@ -121,9 +123,10 @@ def _signed(packages, record, home):
     fingerprint = keys[0]
     tarball = os.path.join(packages, record["source"])
     print("-- Checking the signature of %s by the key %s" % (tarball, fingerprint), flush=True)
-    subprocess.run(["gpg", "--batch", "--quiet", "--import", key], stdout=subprocess.DEVNULL,
+    subprocess.run(["gpg", "--batch", "--no-autostart", "--quiet", "--import", key], stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, env=env)
-    verified = subprocess.run(["gpg", "--batch", "--status-fd", "1", "--verify", tarball + ".asc", tarball],
+    verified = subprocess.run(["gpg", "--batch", "--no-autostart", "--status-fd", "1", "--verify", tarball + ".asc",
+                               tarball],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True, env=env)
     signers = [line.split()[-1] for line in verified.stdout.splitlines() if line.startswith("[GNUPG:] VALIDSIG ")]
     if verified.returncode or signers != [fingerprint]:
@@ -153,9 +156,12 @@ def write(release_json, aur):
     # happens; a directory the step made for it goes too.
     aside = tempfile.mkdtemp(prefix=".das-aur.", dir=aur)
     try:
-        home = os.path.join(aside, "gnupg")
-        os.mkdir(home, 0o700)
-        fingerprint = _signed(packages, record, home)
+        # gpg's home, apart from the AUR's directory, and removed whatever gpg left in it.
+        home = tempfile.mkdtemp(prefix="das-aur-gnupg.")
+        try:
+            fingerprint = _signed(packages, record, home)
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
         digest = sha256(os.path.join(packages, record["source"]))
         # Arch Linux's names for the machines of the builds, each once.
         architectures = list(dict.fromkeys(row["arch"] for row in table.Table().builds if row["arch"]))
