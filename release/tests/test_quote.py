@@ -73,13 +73,13 @@ def built_rpm(tmp_path_factory):
     (work / "changelog").write_text(CHANGELOG)
     install = "".join("mkdir -p %%{buildroot}/usr/share/das && echo > %%{buildroot}%s\n" % quote.rpm(quote.shell(name))
                       for name in NAMES)
-    (work / "t.spec").write_text(
+    (work / "t.rpm-build").write_text(
         "Name: t\nVersion: 1\nRelease: 1\nSummary: s\nLicense: ISC\nBuildArch: noarch\nPackager: %s\n"
         "%%description\nd\n%%install\n%s%%files\n%s\n%%changelog\n%s" % (
             quote.rpm_tag(PACKAGER), install, "".join(quote.rpm_file(name) + "\n" for name in NAMES),
             quote.rpm(changelog.rpm(str(work / "changelog")))))
     done = subprocess.run(["rpmbuild", "-bb", "--quiet", "--define", "_topdir " + quote.rpm(str(work / "top")),
-                           str(work / "t.spec")], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                           str(work / "t.rpm-build")], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     assert done.returncode == 0, done.stderr.decode()
     assert not (work / "ran").exists()
     return str(next((work / "top" / "RPMS" / "noarch").iterdir()))
