@@ -12,9 +12,23 @@ das_need(DAS_APT_GET PROGRAM apt-get PACKAGE apt FOR ${what})
 # apt must know the source package, at the version of its binary package here: a machine without
 # the source lines stops now, saying how to add them, not at the build.
 execute_process(COMMAND ${das_tool} debian fetch-source ${libc_package}
-  RESULT_VARIABLE failed ERROR_VARIABLE why ERROR_STRIP_TRAILING_WHITESPACE)
+  RESULT_VARIABLE failed OUTPUT_VARIABLE dsc ERROR_VARIABLE why
+  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
 if(failed)
   message(FATAL_ERROR "${what} needs its source: ${why}")
+endif()
+
+# Build trees that each would build the same musl (CI's, in one run) can share one: DAS_LIBC_SHARED
+# names a directory that holds, for this row, a build tree of its own whose das_libc is built, from
+# the source at the version apt has now. This build links that one, and builds none.
+if(DAS_LIBC_SHARED)
+  set(DAS_LIBC_SOURCE_PACKAGE ${DAS_LIBC_SHARED}/${DAS_BUILD}/libc-source)
+  if(NOT EXISTS ${DAS_LIBC_PREFIX}/lib/libc.a OR NOT EXISTS ${DAS_LIBC_SOURCE_PACKAGE}/${dsc})
+    message(FATAL_ERROR "DAS_LIBC_SHARED: ${DAS_LIBC_SHARED}/${DAS_BUILD} is not a build tree of the ${DAS_BUILD} \
+build whose musl is built from ${dsc} (no lib/libc.a in its libc, or no ${dsc} in its libc-source): build its \
+das_libc target first (cmake --build <it> --target das_libc), or leave DAS_LIBC_SHARED empty")
+  endif()
+  return()
 endif()
 
 include(ExternalProject)

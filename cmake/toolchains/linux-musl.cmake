@@ -21,7 +21,10 @@ if(row_libc_from_source)
   # Debian builds no musl for this machine: the build makes it from Debian's source, into the build
   # tree, before das (cmake/libc.cmake). Until then there is no C library to link a probe with, so
   # configuration's probes only compile.
-  if(NOT DAS_LIBC_PREFIX)
+  # Or, with DAS_LIBC_SHARED, links the one already built in the build tree of this row there.
+  if(NOT DAS_LIBC_PREFIX AND DAS_LIBC_SHARED)
+    set(DAS_LIBC_PREFIX ${DAS_LIBC_SHARED}/${DAS_BUILD}/libc)
+  elseif(NOT DAS_LIBC_PREFIX)
     set(DAS_LIBC_PREFIX ${CMAKE_BINARY_DIR}/libc)
   endif()
   list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DAS_LIBC_PREFIX)

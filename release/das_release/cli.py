@@ -81,7 +81,7 @@ def debian(arguments):
     if arguments.what == "fetch-source":
         if not arguments.package:
             raise SystemExit("debian fetch-source: name the binary package whose source to fetch")
-        debsource.fetch(arguments.package, arguments.into)
+        print(debsource.fetch(arguments.package, arguments.into))
         return
     host = run(["dpkg", "--print-architecture"]).strip()
     architectures, packages = table.debian_needs(table.Table(), host, platform.machine(), arguments.what == "tested")
@@ -176,7 +176,7 @@ def main(argv=None):
     command = commands.add_parser("debian", help="what a package build needs from Debian, a line each: the "
                                   "architectures to add, the packages; or what every build needs to be tested here; "
                                   "the source lines apt needs (a deb822 file); or fetch a binary package's source "
-                                  "(only check that apt can, without --into)")
+                                  "(only check that apt can, without --into) and print its .dsc's name")
     command.add_argument("what", choices=("architectures", "packages", "tested", "sources", "fetch-source"),
                          help="which of them: architectures, packages, tested, sources or fetch-source")
     command.add_argument("package", nargs="?", help="fetch-source: the binary package")

@@ -132,18 +132,18 @@ def source_of(binary):
 
 def fetch(binary, into=None):
     """Checks that apt can fetch the source of the binary package here; with into, fetches it there,
-    unpacked in into/source, beside its .dsc. Returns the .dsc's path (or None, only checked)."""
+    unpacked in into/source, beside its .dsc. Returns the .dsc's name (fetched, or only checked)."""
     name, version = source_of(binary)
     versions = [fields.get("Version") for fields in stanzas(said(["apt-cache", "showsrc", "--only-source", name]))]
     if version not in versions:
         raise SystemExit("apt has no source of %s %s (of %s) here: add the source lines of this machine's "
                          "archives, as docs/releasing.md shows (release/das-release debian sources), then run "
                          "apt-get update" % (name, version, binary))
+    dsc = "%s_%s.dsc" % (name, re.sub(r"^[0-9]+:", "", version))
     if into is None:
-        return None
+        return dsc
     os.makedirs(into, exist_ok=True)
     shutil.rmtree(os.path.join(into, "source"), ignore_errors=True)
     run(["apt-get", "source", "--download-only", "--only-source", "%s=%s" % (name, version)], cwd=into)
-    dsc = os.path.join(into, "%s_%s.dsc" % (name, re.sub(r"^[0-9]+:", "", version)))
-    run(["dpkg-source", "--no-copy", "-x", dsc, os.path.join(into, "source")])
+    run(["dpkg-source", "--no-copy", "-x", os.path.join(into, dsc), os.path.join(into, "source")])
     return dsc

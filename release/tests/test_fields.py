@@ -83,7 +83,8 @@ def test_the_source_of_a_c_library_is_fetched_at_the_version_pinned(tmp_path, mo
     monkeypatch.setattr(debsource, "source_of", lambda binary: ("musl", "1.2.3-1"))
     monkeypatch.setattr(debsource, "said", lambda command: "Package: musl\nVersion: 1.2.3-1\n")
     monkeypatch.setattr(debsource, "run", lambda command, **options: ran.append(command))
-    debsource.fetch("musl-dev", str(tmp_path))
+    assert debsource.fetch("musl-dev") == "musl_1.2.3-1.dsc" and not ran
+    assert debsource.fetch("musl-dev", str(tmp_path)) == "musl_1.2.3-1.dsc"
     assert ran[0][-1] == "musl=1.2.3-1"
     assert ran[1][-2:] == [os.path.join(str(tmp_path), "musl_1.2.3-1.dsc"), os.path.join(str(tmp_path), "source")]
 
