@@ -46,27 +46,33 @@ for page in "${pages[@]}"; do
 done
 ((sessions > 0)) || { echo "no sessions found in ${pages[*]}" >&2; exit 1; }
 
-failed=0
-for ((s = 1; s <= sessions; s++)); do
-  # The session as a script that prints each prompt and command before running it.
-  script=$work/script.$s
+# Each session's runs, the sessions side by side: a session runs in a directory of its own.
+session() {
+  local s=$1 script=$work/script.$1 line run
   : >"$script"
   while IFS= read -r line; do
     [[ $line =~ ^([^$]*)\$\ (.*)$ ]] || continue
     printf 'printf "%%s\\n" %q\n%s\n' "\$ ${BASH_REMATCH[2]}" "${BASH_REMATCH[2]}" >>"$script"
   done <"$work/session.$s"
   for ((run = 1; run <= runs; run++)); do
-    rm -rf "$work/cwd" && mkdir "$work/cwd"
-    (cd "$work/cwd" && PATH=$work/bin:$PATH bash "$script" >"$work/out" 2>"$work/err") || true
-    [ -z "$(tail -c1 "$work/out")" ] || printf '$\n' >>"$work/out"
-    if ! cmp -s "$work/out" "$work/session.$s" || [ -s "$work/err" ]; then
-      echo "$(cat "$work/session.$s.page"): session $s, run $run of $runs, differs from the page:" >&2
-      diff "$work/session.$s" "$work/out" >&2 || true
-      cat "$work/err" >&2
-      failed=1
-      break
+    rm -rf "$work/cwd.$s" && mkdir "$work/cwd.$s"
+    (cd "$work/cwd.$s" && PATH=$work/bin:$PATH bash "$script" >"$work/out.$s" 2>"$work/err.$s") || true
+    [ -z "$(tail -c1 "$work/out.$s")" ] || printf '$\n' >>"$work/out.$s"
+    if ! cmp -s "$work/out.$s" "$work/session.$s" || [ -s "$work/err.$s" ]; then
+      echo "$(cat "$work/session.$s.page"): session $s, run $run of $runs, differs from the page:"
+      diff "$work/session.$s" "$work/out.$s" || true
+      cat "$work/err.$s"
+      return 1
     fi
   done
+}
+for ((s = 1; s <= sessions; s++)); do
+  session $s >"$work/failure.$s" 2>&1 &
+done
+wait
+failed=0
+for ((s = 1; s <= sessions; s++)); do
+  if [ -s "$work/failure.$s" ]; then cat "$work/failure.$s" >&2; failed=1; fi
 done
 echo "$sessions sessions, each run $runs times"
 exit $failed
