@@ -12,7 +12,7 @@ install_missing() {
   done
   # A C library that a build makes from Debian's source needs apt to know that source.
   for package in $(builds_where "" "" libc_from_source | sort -u); do
-    [ "$package" = - ] || release/das-release debian fetch-source "$package" 2>/dev/null || missing+=("the source of $package")
+    [ "$package" = - ] || release/das-release debian fetch-source "$package" >/dev/null 2>&1 || missing+=("the source of $package")
   done
   if ((${#missing[@]})); then
     echo "missing for a package build: ${missing[*]}"
@@ -216,11 +216,31 @@ holds() {
 copy_source() { git ls-files -z | tar --null -T - -c | tar -x -C "$1"; }
 export -f copy_source
 
+# The C library of each build that makes its own from Debian's source (musl for a machine Debian
+# builds none for), built once in a run of .ci/run, by the first stage that needs one, in a build
+# tree of that row under $scratch/libc; every build after takes it from there (DAS_LIBC_SHARED), but
+# reprotest's, which start from nothing as a fresh package build does.
+shared_libc() {
+  local build
+  [ -z "${DAS_LIBC_SHARED:-}" ] || return 0
+  mkdir -p "$scratch/libc"
+  for build in $(builds_where "" "" name libc_from_source | awk -F '\t' '$2 != "-" { print $1 }'); do
+    echo "-- musl for $build, from Debian's source: once in this run, for every build after"
+    cmake -S . -B "$scratch/libc/$build" -DDAS_BUILD="$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$(field "$build" toolchain)" -DDAS_LIBC_SHARED= \
+      >"$scratch/libc/$build.log" 2>&1 &&
+      cmake --build "$scratch/libc/$build" --target das_libc >>"$scratch/libc/$build.log" 2>&1 ||
+      { tail -n 40 "$scratch/libc/$build.log"; echo "musl for $build: not built, for the reason above"; return 1; }
+  done
+  export DAS_LIBC_SHARED=$scratch/libc
+}
+
 # The packages of this source, made once in a run of .ci/run, by the stage that first needs them.
 packages=build/package/packages
 packages_made=false
 make_packages() {
   if ! $packages_made; then
+    shared_libc
     shown "cmake --workflow --preset package"
     packages_made=true
   fi

@@ -19,6 +19,7 @@ EOF
 )
 jq --arg summary "$summary" --arg home "$home" '.summary = $summary | .homepage = $home' cmake/project.json \
   >"$copy/cmake/project.json"
+shared_libc
 (cd "$copy" && cmake --workflow --preset package >"$copy/package.log" 2>&1) || { tail -n 40 "$copy/package.log"; exit 1; }
 made=$copy/build/package/packages
 said "the release.json of the copy: its summary" "$(jq -r .summary "$copy/build/package/release.json")" "$summary"
