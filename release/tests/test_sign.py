@@ -2,6 +2,7 @@
 nothing beside them."""
 import json
 import os
+import signal
 import subprocess
 
 import pytest
@@ -20,13 +21,17 @@ MINISIGN = {"interrupted": "#!/bin/sh\nkill -INT $PPID\nsleep 5\n", "failing": "
 
 @pytest.mark.parametrize("how, said", [("interrupted", "Nothing is signed: interrupted"),
                                        ("failing", "Nothing is signed: signing SHA256SUMS with the minisign key")])
-def test_signing_that_stops_leaves_nothing(tmp_path, monkeypatch, how, said):
+def test_signing_that_stops_leaves_nothing(tmp_path, monkeypatch, request, how, said):
     tools = tmp_path / "tools"
     tools.mkdir()
     for name, text in (("gpg", GPG), ("minisign", MINISIGN[how])):
         (tools / name).write_text(text)
         (tools / name).chmod(0o755)
     monkeypatch.setenv("PATH", "%s:%s" % (tools, os.environ["PATH"]))
+    # Ctrl-C at a terminal interrupts the tool, even where these tests run with SIGINT ignored (a
+    # job in the background of a shell without job control).
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    request.addfinalizer(lambda: signal.signal(signal.SIGINT, previous))
     packages = tmp_path / "build" / "packages"
     packages.mkdir(parents=True)
     for name in ("das-1.tar.gz", "das-1.provenance.json"):
