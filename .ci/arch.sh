@@ -31,7 +31,7 @@ as_nobody "$arch/home" '
   grep -E "^(==>|  ->|    das-)|tests passed" makepkg.log' "$arch/build"
 # The checksum passed, then the signature.
 said "makepkg.log: the lines that pass the tarball (its checksum, then its signature), counted" "$(grep -cx "    das-$version.tar.gz ... Passed" "$arch/build/makepkg.log")" 2
-grep -q '^==> Starting check()...$' "$arch/build/makepkg.log"
+has_line "$arch/build/makepkg.log" "$(cat "$arch/build/makepkg.log")" -xF '==> Starting check()...'
 package=$(ls "$arch/build"/das-"$version"-1-*.pkg.tar.*)
 root=$scratch/arch-root
 mkdir -p "$root/var/lib/pacman"
@@ -40,8 +40,8 @@ pacman --root "$root" --upgrade --nodeps --nodeps --noconfirm "$package" >/dev/n
 diff <(pacman --root "$root" --query --list --quiet das | grep -v '/$' | sed "s|^$root||") \
      <(printf '%s\n' /usr/bin/das /usr/share/licenses/das/LICENSE /usr/share/man/man1/das.1.gz)
 said "das installed by pacman, given 5," "$(echo 5 | "$root/usr/bin/das")" "$(printf 'Hello, world!\ndas 5')"
-grep -x 'depends=(glibc)' "$arch/build/PKGBUILD" >/dev/null
-grep -x 'checkdepends=(gtest)' "$arch/build/PKGBUILD" >/dev/null
+has_line "$arch/build/PKGBUILD" "$(cat "$arch/build/PKGBUILD")" -xF 'depends=(glibc)'
+has_line "$arch/build/PKGBUILD" "$(cat "$arch/build/PKGBUILD")" -xF 'checkdepends=(gtest)'
 said "the kind of the das that makepkg built" "$(pie_kind "$root/usr/bin/das" "$(uname -m)")" dynamic
 # The compiler's flags are makepkg's, and no build type adds its own after them.
 flags=$(sed -n 's/^CXX_FLAGS = //p' "$arch/build/src/build/CMakeFiles/das.dir/flags.make")
@@ -57,5 +57,5 @@ grep -xF "pkgdesc='$summary'" "$arch/build/PKGBUILD" >/dev/null || { echo "PKGBU
 said "the .deb of x86-64: its summary" "$(dpkg-deb -f "$packages/das_${version}_amd64.deb" Description | sed -n 1p)" "$summary"
 # RPM's own convention begins a summary with a capital.
 said "the RPM of x86-64: its Summary" "$(rpm -qp --qf '%{SUMMARY}' "$packages/das-$version-1.x86_64.rpm")" "${summary^}"
-zcat "$root/usr/share/man/man1/das.1.gz" | grep -xF "das \\- $summary" >/dev/null
+has_line "$root/usr/share/man/man1/das.1.gz" "$(zcat "$root/usr/share/man/man1/das.1.gz")" -xF "das \\- $summary"
 echo "one summary in the PKGBUILD, the packages and the manual page: $summary"

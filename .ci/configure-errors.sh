@@ -89,7 +89,8 @@ said=$(unshare --mount /bin/bash -euc 'for path in "${@:2}"; do mount --bind /de
   said "the dynamic das made without static libraries, given 5," "$(echo 5 | "$1/das")" "$(printf "Hello, world!\ndas 5")"
   readelf -d "$1/das" | grep NEEDED' - "$scratch/no-static" "${static[@]}")
 said=$(tr -s ' \n' '  ' <<<"$said")
-grep -qF "Fedora: glibc-static and libstdc++-static), or configure with -DDAS_STATIC=OFF; das is linked dynamically for now." <<<"$said"
+has_line "the release build's configuration without static libraries" "$said" \
+  -F "Fedora: glibc-static and libstdc++-static), or configure with -DDAS_STATIC=OFF; das is linked dynamically for now."
 needed=$(grep -Eo '\(NEEDED\) Shared library: \[[^]]*\]' <<<"$said" | sort -u)
 said "the dynamic das made without static libraries: what it needs" "$needed" "(NEEDED) Shared library: [libc.so.6]"
 echo "each refused in one line, naming what is missing; without static libraries, a dynamic das with a warning;" \

@@ -13,7 +13,7 @@ tarball=$packages/das-$version.tar.gz
 # in name order.
 members=$(tar -tzf "$tarball")
 if grep -v "^das-$version/" <<<"$members"; then echo "$tarball: a member above is outside das-$version/"; exit 1; fi
-LC_ALL=C sort -c <<<"$members"
+LC_ALL=C sort -c <<<"$members" || { echo "$tarball: its members are not in name order, as above"; exit 1; }
 listing=$(sed "s|^das-$version/||" <<<"$members")
 commit=""
 if grep -qx .commit <<<"$listing"; then
@@ -150,7 +150,7 @@ git -C "$trees/odd" add docs
 commit_as "$trees/odd" developer -m "a link, an odd name"
 git -C "$trees/odd" update-ref refs/remotes/das/main HEAD
 named_as "$trees/odd" "$(git -C "$trees/odd" rev-parse HEAD)"
-tar -tvzf "$trees/odd.tar.gz" | grep -F " das-$version/docs/link.md -> ../README.md" >/dev/null
+has_line "$trees/odd.tar.gz, as tar lists it" "$(tar -tvzf "$trees/odd.tar.gz")" -F " das-$version/docs/link.md -> ../README.md"
 # A submodule, and a checkout of another user's, which git will not read: refused, saying why.
 clone submodule
 git -C "$trees/submodule" update-index --add --cacheinfo "160000,$head,src/module"

@@ -62,6 +62,14 @@ said() {
   [ "$2" = "$3" ] || { printf '%s says: %s\nnot: %s\n' "$1" "$2" "$3" >&2; exit 1; }
 }
 
+# Checks that the text $2 (what $1 names) has a line that grep, given the options and pattern after
+# them, matches; else says which line it lacks, and shows the text's end.
+has_line() {
+  local what=$1 text=$2; shift 2
+  grep "$@" <<<"$text" >/dev/null ||
+    { printf '%s: no line that grep %s matches; it ends:\n' "$what" "$*" >&2; tail -n 20 <<<"$text" >&2; exit 1; }
+}
+
 # Checks that $2, what $1 says, is not empty; else says so.
 says_something() {
   [ -n "$2" ] || { echo "$1 says nothing" >&2; exit 1; }
@@ -71,7 +79,7 @@ says_something() {
 not_there() {
   [ ! -e "$1" ] || { echo "$1: there, but $2" >&2; exit 1; }
 }
-export -f said says_something not_there
+export -f said has_line says_something not_there
 
 # The project's facts, as the release tool reads them: facts NAME (release/das-release facts --help).
 facts() { release/das-release facts "$1"; }

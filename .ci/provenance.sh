@@ -10,7 +10,7 @@ said "$provenance: its type and predicate type" "$(jq -r '._type + " " + .predic
   "https://in-toto.io/Statement/v1 https://slsa.dev/provenance/v1"
 diff <(jq -r '.subject[] | .digest.sha256 + "  " + .name' "$provenance") \
      <(grep -v "  das-$version\.provenance\.json\$" "$packages/SHA256SUMS")
-grep -q "  das-$version\.provenance\.json\$" "$packages/SHA256SUMS"
+has_line "$packages/SHA256SUMS" "$(cat "$packages/SHA256SUMS")" -e "  das-$version\.provenance\.json\$"
 
 definition=$(jq -c .predicate.buildDefinition "$provenance")
 epoch=$(released +%s)
@@ -19,7 +19,8 @@ said "$provenance: its external parameters (source, preset, SOURCE_DATE_EPOCH)" 
   "das-$version.tar.gz package $epoch"
 # The page the build type names has the section it points to.
 anchor=$(jq -r '.buildType | sub(".*#"; "")' <<<"$definition")
-grep -qx "## $(sed 's/-/ /g' <<<"$anchor")" <(sed 's/^## \(.*\)$/## \L\1/' docs/releasing.md)
+has_line "docs/releasing.md, its headings in lower case" "$(sed -n 's/^## \(.*\)$/## \L\1/p' docs/releasing.md)" \
+  -xF "## $(sed 's/-/ /g' <<<"$anchor")"
 said "$provenance: its first resolved dependency, the source tarball, by digest" \
   "$(jq -r '.resolvedDependencies[0] | .name + " " + .digest.sha256' <<<"$definition")" \
   "das-$version.tar.gz $(sha256sum "$packages/das-$version.tar.gz" | cut -c1-64)"

@@ -82,21 +82,21 @@ release/das-release bill --package "$packages/das_${version}_amd64.deb" --built-
 compiler=$(jq -r '.metadata.tools.components[] | select(.description == "compiler: g++") |
                   [.version, (.properties[] | select(.name == "das:path").value), .purl // "no purl"] | join(" ")' "$bill")
 said "the bill made with a compiler of no package: its compiler" "$compiler" "$(g++ -dumpfullversion) $scratch/g++ no purl"
-jq -r '.components[].purl' "$bill" | grep '^pkg:deb/ubuntu/musl@.*&distro=ubuntu-24\.04$' >/dev/null
+has_line "$bill: its components' purls" "$(jq -r '.components[].purl' "$bill")" -e '^pkg:deb/ubuntu/musl@.*&distro=ubuntu-24\.04$'
 echo "built elsewhere: the compiler by its path ($compiler), the package URLs for ubuntu-24.04"
 
 # The releases page's commands, as printed: the fields and the bill of one package, and the bill
-# checked against its package. Each check stands alone, so that set -e stops the stage at it.
+# checked against its package.
 cd "$packages"
 fields=$(shown "dpkg-deb -f ")
 echo "$fields"
-grep -qx 'musl (= .*)' <<<"$fields"
+has_line "dpkg-deb -f: the .deb's Built-Using" "$fields" -x 'musl (= .*)'
 fields=$(shown "rpm -qp --provides ")
 echo "$fields"
-grep -q '^bundled(musl) = ' <<<"$fields"
+has_line "rpm -qp --provides: the RPM's" "$fields" -e '^bundled(musl) = '
 fields=$(shown "jq -r '.components[] ")
 echo "$fields"
-grep -q '^musl .* pkg:deb/debian/musl@' <<<"$fields"
+has_line "jq: the bill's components" "$fields" -e '^musl .* pkg:deb/debian/musl@'
 fields=$(shown "jq -r '.metadata.component ")
 echo "$fields"
 said "the bill of the amd64 .deb: its checksum, as sha256sum checks it" "${fields##*$'\n'}" "das_${version}_amd64.deb: OK"

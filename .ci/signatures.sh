@@ -15,7 +15,8 @@ mkdir -m 700 "$scratch/show-keys"
 said "$signed/das-release-key.asc: the keys it holds, by fingerprint" \
   "$(gpg --homedir "$scratch/show-keys" --show-keys --with-colons "$signed/das-release-key.asc" 2>/dev/null |
      sed -n 's/^fpr:::::::::\([0-9A-F]*\):$/\1/p')" "$DAS_FINGERPRINT"
-grep -x "validpgpkeys=('$DAS_FINGERPRINT') # $(facts vendor)" "$release/source/build/package/aur/PKGBUILD" >/dev/null
+has_line "$release/source/build/package/aur/PKGBUILD" "$(cat "$release/source/build/package/aur/PKGBUILD")" \
+  -xF "validpgpkeys=('$DAS_FINGERPRINT') # $(facts vendor)"
 
 # The downloads, checked as the page shows by a user who has none of the releaser's keys, with the
 # fingerprint as gpg prints it, in groups; then the same downloads attacked: a package changed,
@@ -120,7 +121,7 @@ if grep -E '^(grep|[mg]?awk|tr): ' "$downloads/errors"; then echo "a route above
 (cd "$downloads"
  shown "das_verdict() { " >/dev/null
  shown "sqv --keyring das-release-key.asc das-$version.tar.gz.asc das-$version.tar.gz | das_verdict das-$version.tar.gz" >"$scratch/said"
- grep -Fx "das-$version.tar.gz: signed by the das release key $DAS_FINGERPRINT" "$scratch/said" >/dev/null
+ has_line "the page's sqv route" "$(cat "$scratch/said")" -Fx "das-$version.tar.gz: signed by the das release key $DAS_FINGERPRINT"
  shown "minisign -V -P \"\$DAS_MINISIGN_KEY\" -m das-$version.provenance.json" >/dev/null)
 echo "each route of the page takes the release, twice, saying so, and refuses each attacked download, which the keys beside it take, and another, an empty or a malformed key, saying why"
 
@@ -136,7 +137,8 @@ echo "each route of the page takes the release, twice, saying so, and refuses ea
  gpgconf --kill gpg-agent)
 took=$(routes_taking "$scratch/revoked")
 test "$took" = minisign || { echo "a revoked key's release taken by ${took:-(none)}, not by minisign alone"; exit 1; }
-grep -Fx "SHA256SUMS: NOT signed by the das release key $DAS_FINGERPRINT: a key that signed it is revoked" "$scratch/revoked/said.gpgv" >/dev/null
+has_line "$scratch/revoked/said.gpgv" "$(cat "$scratch/revoked/said.gpgv")" \
+  -Fx "SHA256SUMS: NOT signed by the das release key $DAS_FINGERPRINT: a key that signed it is revoked"
 # Revoked as superseded, a soft revocation: sqv takes what the key signed before it, as OpenPGP
 # says, and das_verdict refuses gpgv's all the same; the page says so.
 (export GNUPGHOME=$scratch/superseding

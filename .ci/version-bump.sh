@@ -11,7 +11,7 @@ bumped() {
   if cmake --preset package >configure.log 2>&1; then
     echo "packages of $next were configured with no changelog entry for it"; exit 1
   fi
-  grep -q 'docs/changelog' configure.log
+  has_line "$PWD/configure.log, refusing a version with no changelog entry" "$(cat configure.log)" -F docs/changelog
   { printf 'das (%s) unstable; urgency=medium\n\n  * Checks that the version lives in one place.\n\n' "$next"
     printf ' -- %s  Mon, 01 Feb 2027 10:00:00 +0000\n\n' "$maintainer"
     cat docs/changelog; } >changelog.new
@@ -25,8 +25,8 @@ bumped() {
   diff <(ls -1) <(sed "s/\([-_]\)$version\([-_.]\)/\1$next\2/" "$3")
   sha256sum --strict -c --quiet SHA256SUMS
   page=".TH DAS 1 2027-02-01 \"das $next\" \"User Commands\""
-  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/das.1.gz | gzip -dc | grep -xF "$page" >/dev/null
-  tar -xOzf "$tarball" share/man/man1/das.1 | grep -xF "$page" >/dev/null
+  has_line "$deb: its manual page" "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/das.1.gz | gzip -dc)" -xF "$page"
+  has_line "$tarball: its manual page" "$(tar -xOzf "$tarball" share/man/man1/das.1)" -xF "$page"
   said "$deb: its Version" "$(dpkg-deb -f "$deb" Version)" "$next"
   lintian --fail-on error,warning "$deb"
   # Members in name order, and the tarball's modes those of an executable and of data.

@@ -11,9 +11,9 @@ check_rpm() {
   # Not relocatable, no Group tag, which RPM no longer uses (rpm shows an absent one as
   # Unspecified), and the licence marked as one.
   said "$rpm: its prefixes and group" "$(rpm -qp --queryformat '%{PREFIXES} %{GROUP}' "$rpm")" "(none) Unspecified"
-  rpm -qpL "$rpm" | grep -x /usr/share/licenses/das/LICENSE >/dev/null
+  has_line "$rpm: its licence files" "$(rpm -qpL "$rpm")" -xF /usr/share/licenses/das/LICENSE
   changelog=$(rpm -qp --changelog "$rpm")
-  grep -q -- " - $version-1\$" <<<"${changelog%%$'\n'*}"
+  has_line "$rpm: its changelog's first entry" "${changelog%%$'\n'*}" -e " - $version-1\$"
   diff <(rpm -qpl "$rpm") <(printf '%s\n' /usr/bin/das /usr/share/licenses/das /usr/share/licenses/das/LICENSE \
                                          /usr/share/man/man1/das.1.gz)
   # Installed for real into a root of its own, where das then answers.
