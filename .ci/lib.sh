@@ -227,19 +227,26 @@ export -f copy_source
 # The C library of each build that makes its own from Debian's source (musl for a machine Debian
 # builds none for), built once in a run of .ci/run, by the first stage that needs one, in a build
 # tree of that row under $scratch/libc; every build after takes it from there (DAS_LIBC_SHARED), but
-# reprotest's, which start from nothing as a fresh package build does.
+# reprotest's, which start from nothing as a fresh package build does. A stage apart may be building
+# it: the lock waits for that one.
 shared_libc() {
-  local build
+  local build lock
   [ -z "${DAS_LIBC_SHARED:-}" ] || return 0
   mkdir -p "$scratch/libc"
-  for build in $(builds_where "" "" name libc_from_source | awk -F '\t' '$2 != "-" { print $1 }'); do
-    echo "-- musl for $build, from Debian's source: once in this run, for every build after"
-    cmake -S . -B "$scratch/libc/$build" -DDAS_BUILD="$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$(field "$build" toolchain)" -DDAS_LIBC_SHARED= \
-      >"$scratch/libc/$build.log" 2>&1 &&
-      cmake --build "$scratch/libc/$build" --target das_libc >>"$scratch/libc/$build.log" 2>&1 ||
-      { tail -n 40 "$scratch/libc/$build.log"; echo "musl for $build: not built, for the reason above"; return 1; }
-  done
+  exec {lock}>>"$scratch/libc/lock"
+  flock "$lock"
+  if [ ! -e "$scratch/libc/built" ]; then
+    for build in $(builds_where "" "" name libc_from_source | awk -F '\t' '$2 != "-" { print $1 }'); do
+      echo "-- musl for $build, from Debian's source: once in this run, for every build after"
+      cmake -S . -B "$scratch/libc/$build" -DDAS_BUILD="$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$(field "$build" toolchain)" -DDAS_LIBC_SHARED= \
+        >"$scratch/libc/$build.log" 2>&1 &&
+        cmake --build "$scratch/libc/$build" --target das_libc >>"$scratch/libc/$build.log" 2>&1 ||
+        { tail -n 40 "$scratch/libc/$build.log"; echo "musl for $build: not built, for the reason above"; return 1; }
+    done
+    touch "$scratch/libc/built"
+  fi
+  exec {lock}>&-
   export DAS_LIBC_SHARED=$scratch/libc
 }
 
