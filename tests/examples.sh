@@ -49,6 +49,7 @@ done
 # Each session's runs, the sessions side by side: a session runs in a directory of its own.
 session() {
   local s=$1 script=$work/script.$1 line run
+  # The session as a script that prints each prompt and command before running it.
   : >"$script"
   while IFS= read -r line; do
     [[ $line =~ ^([^$]*)\$\ (.*)$ ]] || continue
