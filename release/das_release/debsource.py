@@ -119,7 +119,18 @@ def control(text):
 
 
 def source_of(binary):
-    """The source package, and its version, that apt's candidate of the binary package comes from."""
+    """The source package, and its version, that the binary package comes from: the one installed
+    here, which the other machines' builds link, or else apt's candidate. dpkg's database is asked
+    first, since apt-cache reads every package list of every architecture to answer, which takes
+    seconds where apt keeps no cache of them, as in Debian's container images."""
+    installed = set()
+    for line in said(["dpkg-query", "--show", "--showformat=${db:Status-Status}\t${source:Package}\t"
+                      "${source:Version}\n", binary]).splitlines():
+        status, _, found = line.partition("\t")
+        if status == "installed":
+            installed.add(tuple(found.split("\t")))
+    if len(installed) == 1:
+        return installed.pop()
     fields = control(said(["apt-cache", "show", "--no-all-versions", binary]))
     if "Version" not in fields:
         raise SystemExit("apt knows no package %s here" % binary)

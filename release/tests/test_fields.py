@@ -1,7 +1,7 @@
 """What the packages say of das, from small fixtures: each bill's libraries and tools are those of
 its builds' records, every one; the .deb's Depends and Built-Using, the RPM's bundled(), the
 image's labels; the AUR's checksums; the provenance's programs and digests; and the musl source
-fetched at the version pinned."""
+fetched at the version pinned, the one installed here."""
 import os
 import shutil
 import subprocess
@@ -87,6 +87,24 @@ def test_the_source_of_a_c_library_is_fetched_at_the_version_pinned(tmp_path, mo
     assert debsource.fetch("musl-dev", str(tmp_path)) == "musl_1.2.3-1.dsc"
     assert ran[0][-1] == "musl=1.2.3-1"
     assert ran[1][-2:] == [os.path.join(str(tmp_path), "musl_1.2.3-1.dsc"), os.path.join(str(tmp_path), "source")]
+
+
+APT_SAYS = "Package: musl-dev\nSource: musl (1.2.4-2)\nVersion: 1.2.4-2\n"
+
+
+@pytest.mark.parametrize("dpkg_says, expected", [
+    # Installed for two machines: the version dpkg has, which their builds link; apt is not asked.
+    ("installed\tmusl\t1.2.3-1\ninstalled\tmusl\t1.2.3-1\n", ("musl", "1.2.3-1")),
+    # Not installed, or only its configuration left: apt's candidate.
+    ("", ("musl", "1.2.4-2")),
+    ("config-files\tmusl\t1.2.3-1\n", ("musl", "1.2.4-2")),
+])
+def test_the_source_of_a_c_library_is_the_installed_one_s_or_else_apt_s(monkeypatch, dpkg_says, expected):
+    asked = []
+    monkeypatch.setattr(debsource, "said", lambda command: (asked.append(command[0]),
+                                                           dpkg_says if command[0] == "dpkg-query" else APT_SAYS)[1])
+    assert debsource.source_of("musl-dev") == expected
+    assert ("apt-cache" in asked) == (expected[1] == "1.2.4-2")
 
 
 def test_each_kind_s_program_is_named_once_for_the_build_and_the_provenance():
