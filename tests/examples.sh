@@ -19,8 +19,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 mapfile -t command <"$1"
-{ printf '#!/bin/sh\nexec'; printf ' %q' "${command[@]}"; printf ' "$@"\n'; } >"$work/bin/das"
-chmod +x "$work/bin/das"
+if ((${#command[@]} == 1)); then
+  ln -s "${command[0]}" "$work/bin/das"  # no launcher: das itself, found on PATH as a user's is
+else
+  { printf '#!/bin/sh\nexec'; printf ' %q' "${command[@]}"; printf ' "$@"\n'; } >"$work/bin/das"
+  chmod +x "$work/bin/das"
+fi
 
 # Every session of a page, each into a file of its own.
 sessions=0
@@ -55,11 +59,23 @@ session() {
     [[ $line =~ ^([^$]*)\$\ (.*)$ ]] || continue
     printf 'printf "%%s\\n" %q\n%s\n' "\$ ${BASH_REMATCH[2]}" "${BASH_REMATCH[2]}" >>"$script"
   done <"$work/session.$s"
+  # Where the page shows the next "$ " on the line the output ends on, the session less that last
+  # "$" and line end is what the run prints; otherwise the session itself.
+  local page unended=""
+  IFS= read -r -d '' page <"$work/session.$s" || true
+  if [[ $page == *[!$'\n']'$'$'\n' ]]; then
+    unended=$work/session.$s.unended
+    printf '%s' "${page%'$'$'\n'}" >"$unended"
+  fi
+  # A directory of its own for each run, all made at once: a process started costs, run fifty times.
+  local cwds=()
+  for ((run = 1; run <= runs; run++)); do cwds+=("$work/cwd.$s.$run"); done
+  mkdir "${cwds[@]}"
   for ((run = 1; run <= runs; run++)); do
-    rm -rf "$work/cwd.$s" && mkdir "$work/cwd.$s"
-    (cd "$work/cwd.$s" && PATH=$work/bin:$PATH bash "$script" >"$work/out.$s" 2>"$work/err.$s") || true
-    [ -z "$(tail -c1 "$work/out.$s")" ] || printf '$\n' >>"$work/out.$s"
-    if ! cmp -s "$work/out.$s" "$work/session.$s" || [ -s "$work/err.$s" ]; then
+    (cd "$work/cwd.$s.$run" && PATH=$work/bin:$PATH bash "$script" >"$work/out.$s" 2>"$work/err.$s") || true
+    if ! { [ -n "$unended" ] && cmp -s "$work/out.$s" "$unended" || cmp -s "$work/out.$s" "$work/session.$s"; } ||
+       [ -s "$work/err.$s" ]; then
+      [ -z "$(tail -c1 "$work/out.$s")" ] || printf '$\n' >>"$work/out.$s"
       echo "$(cat "$work/session.$s.page"): session $s, run $run of $runs, differs from the page:"
       diff "$work/session.$s" "$work/out.$s" || true
       cat "$work/err.$s"
