@@ -26,16 +26,25 @@ def statement(release, subjects, commit, epoch, records, programs):
                 sources[package] = "%s %s" % (tool["source"], tool["source_version"])
                 if tool.get("sha256"):
                     digests[package] = tool["sha256"]  # a source package built here: its .dsc's
+    # Each program's package, from one look at the package database for them all (a program of no
+    # package is not the Debian toolchain). Where /bin is /usr/bin, it may know a program by either path.
+    paths = {}
     for program in programs:
-        # Where /bin is /usr/bin, the package database may know a program by either path.
         real = os.path.realpath(program)
-        other = re.sub(r"^/usr/(s?bin)/", r"/\1/", real)
-        owner = re.match(r"^([^:, ]+(:[a-z0-9]+)?): ", said(["dpkg-query", "-S", real, other]))
-        if not owner:
-            continue  # a program of no package: not the Debian toolchain
-        package = said(["dpkg-query", "-W", "-f=${Package}:${Architecture}=${Version}", owner.group(1)])
-        sources[package] = said(["dpkg-query", "-W", "-f=${source:Package} ${source:Version}", owner.group(1)])
-        packages.append(package)
+        paths[real] = paths[re.sub(r"^/usr/(s?bin)/", r"/\1/", real)] = real
+    owners = {}
+    for line in said(["dpkg-query", "--search"] + sorted(paths)).splitlines():
+        found = re.match(r"^([^:, ]+(:[a-z0-9]+)?)(, [^:]+)?: (/.*)$", line)
+        if found and found.group(4) in paths:
+            owners.setdefault(paths[found.group(4)], found.group(1))
+    if owners:
+        owned = sorted(set(owners.values()))
+        for line in said(["dpkg-query", "--show", "--showformat=${binary:Package}\t${Package}:${Architecture}="
+                          "${Version}\t${source:Package} ${source:Version}\n"] + owned).splitlines():
+            name, package, source = line.split("\t")
+            if name in owned:
+                sources[package] = source
+                packages.append(package)
     packages = sorted(set(packages))
 
     # The digests of their .debs, from one look at the package lists.
