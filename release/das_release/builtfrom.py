@@ -55,6 +55,32 @@ def _unique(items):
     return list(dict.fromkeys(items))
 
 
+def owners(paths):
+    """The package that holds each of the paths, as the package database says: {path: package, with
+    its architecture where dpkg gives one}; a path of no package, or of several, is left out."""
+    owner = {}
+    for line in said(["dpkg-query", "--search"] + paths).splitlines():
+        found = re.match(r"^([^ ,:]+(:[a-z0-9]+)?)[^ ]*: (/.*)$", line)
+        if found:
+            owner[found.group(3)] = found.group(1)
+    return owner
+
+
+def installed(packages):
+    """The FIELDS of each package, installed, named as owners() names it: {name: {field: value}}."""
+    shown = subprocess.run(
+        ["dpkg-query", "--show", "--showformat=${binary:Package}\t${Package}\t${Version}\t${Architecture}\t"
+         "${source:Package}\t${source:Version}\t${Built-Using}\n"] + packages,
+        stdout=subprocess.PIPE, env=environment(), universal_newlines=True)
+    if shown.returncode:
+        raise SystemExit("dpkg-query --show %s: %d" % (" ".join(packages), shown.returncode))
+    found = {}
+    for line in shown.stdout.replace(";", "").splitlines():
+        values = line.split("\t")
+        found[values[0]] = dict(zip(FIELDS, values[1:] + [""] * len(FIELDS)))
+    return found
+
+
 def distribution(os_release):
     values = {}
     with open(os_release, encoding="utf-8") as lines:
@@ -106,11 +132,7 @@ def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release=
         real[file] = os.path.realpath(file)
         candidates[file] = [real[file], os.path.normpath(file)]
     paths = _unique(path for file in files for path in candidates[file])
-    owner = {}
-    for line in said(["dpkg-query", "--search"] + paths).splitlines():
-        found = re.match(r"^([^ ,:]+(:[a-z0-9]+)?)[^ ]*: (/.*)$", line)
-        if found:
-            owner[found.group(3)] = found.group(1)
+    owner = owners(paths)
     package = {}
     for file in files:
         for candidate in candidates[file]:
@@ -134,15 +156,7 @@ def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release=
                              % archive)
     packages = _unique(package[file] for file in files if file in package and package[file] not in known)
     if packages:
-        shown = subprocess.run(
-            ["dpkg-query", "--show", "--showformat=${binary:Package}\t${Package}\t${Version}\t${Architecture}\t"
-             "${source:Package}\t${source:Version}\t${Built-Using}\n"] + packages,
-            stdout=subprocess.PIPE, env=environment(), universal_newlines=True)
-        if shown.returncode:
-            raise SystemExit("dpkg-query --show %s: %d" % (" ".join(packages), shown.returncode))
-        for line in shown.stdout.replace(";", "").splitlines():
-            values = line.split("\t")
-            known[values[0]] = dict(zip(FIELDS, values[1:] + [""] * len(FIELDS)))
+        known.update(installed(packages))
 
     distribution_id, distribution_name = distribution(os_release)
     document = {"platform": platform, "distribution_id": distribution_id, "distribution": distribution_name,

@@ -11,40 +11,27 @@ SHA-256 of its .dsc. Nothing in it names a time, a path or a user."""
 import os
 import re
 
-from . import cyclonedx, jsonout
+from . import builtfrom, cyclonedx, jsonout
 from .programs import said
 
 def statement(release, subjects, commit, epoch, records, programs):
     """subjects: {name: SHA-256}, the source tarball among them; records: the builds' built-from
     records; programs: the paths of the programs that packaged them."""
+    # The packages of the programs, as the builds' records name theirs, from one look at the package
+    # database for them all (a program of no package is not the Debian toolchain). Where /bin is
+    # /usr/bin, it may know a program by either path.
+    candidates = [(real, re.sub(r"^/usr/(s?bin)/", r"/\1/", real)) for real in map(os.path.realpath, programs)]
+    owner = builtfrom.owners(sorted({path for pair in candidates for path in pair}))
+    owned = sorted({owner.get(real) or owner[other] for real, other in candidates if real in owner or other in owner})
+    tools = [tool for record in records for tool in record["toolchain"] if tool["source"]]
+    tools += builtfrom.installed(owned).values() if owned else []
     sources, packages, digests = {}, [], {}
-    for record in records:
-        for tool in record["toolchain"]:
-            if tool["source"]:
-                package = "%s:%s=%s" % (tool["binary"], tool["architecture"], tool["binary_version"])
-                packages.append(package)
-                sources[package] = "%s %s" % (tool["source"], tool["source_version"])
-                if tool.get("sha256"):
-                    digests[package] = tool["sha256"]  # a source package built here: its .dsc's
-    # Each program's package, from one look at the package database for them all (a program of no
-    # package is not the Debian toolchain). Where /bin is /usr/bin, it may know a program by either path.
-    paths = {}
-    for program in programs:
-        real = os.path.realpath(program)
-        paths[real] = paths[re.sub(r"^/usr/(s?bin)/", r"/\1/", real)] = real
-    owners = {}
-    for line in said(["dpkg-query", "--search"] + sorted(paths)).splitlines():
-        found = re.match(r"^([^:, ]+(:[a-z0-9]+)?)(, [^:]+)?: (/.*)$", line)
-        if found and found.group(4) in paths:
-            owners.setdefault(paths[found.group(4)], found.group(1))
-    if owners:
-        owned = sorted(set(owners.values()))
-        for line in said(["dpkg-query", "--show", "--showformat=${binary:Package}\t${Package}:${Architecture}="
-                          "${Version}\t${source:Package} ${source:Version}\n"] + owned).splitlines():
-            name, package, source = line.split("\t")
-            if name in owned:
-                sources[package] = source
-                packages.append(package)
+    for tool in tools:
+        package = "%s:%s=%s" % (tool["binary"], tool["architecture"], tool["binary_version"])
+        packages.append(package)
+        sources[package] = "%s %s" % (tool["source"], tool["source_version"])
+        if tool.get("sha256"):
+            digests[package] = tool["sha256"]  # a source package built here: its .dsc's
     packages = sorted(set(packages))
 
     # The digests of their .debs, from one look at the package lists.
