@@ -21,6 +21,7 @@ def apt_targets(etc):
     return {tuple(line.split()) for line in done.stdout.splitlines()}
 
 
+@pytest.mark.apt
 def test_each_suite_gets_one_source_line_with_its_keyring(tmp_path):
     etc = tmp_path
     (etc / "sources.list.d").mkdir()

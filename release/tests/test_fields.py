@@ -64,6 +64,7 @@ def test_the_pkgbuild_s_checksums_are_the_tarball_s_and_the_signature_s(tmp_path
     assert said.splitlines() == ["ab" * 32, "SKIP", "ISC"]
 
 
+@pytest.mark.apt
 @pytest.mark.skipif(not shutil.which("apt-cache"), reason="needs Debian's apt")
 def test_the_provenance_names_each_program_s_package_with_its_digest():
     programs = [shutil.which(program) for program in ("tar", "gzip")]
