@@ -201,14 +201,6 @@ for file in $programs $(sed "s|^|$packages/|" <<<"$made"); do
   cmp -s "$file" "$source/$file" || differ+=("$file")
 done
 if ((${#differ[@]})); then echo "built again from the tarball, these differ: ${differ[*]}"; exit 1; fi
-# Built by nobody, every entry of every package is root's (and a tarball holds files only), by its
-# kind's check where it has one.
-while IFS=$'\t' read -r -u 3 kind file rest; do
-  source ".ci/package/$kind.sh"
-  if declare -F "owned_by_root_$kind" >/dev/null; then "owned_by_root_$kind" "$source/$packages/$file"; fi
-done 3< <(release_packages)
-# And the source tarball, made from it.
-source .ci/package/tarball.sh
-owned_by_root_tarball "$source/$tarball"
+# Built by nobody, the same bytes as the release that the packages stage checked, owners included.
 echo "same bytes: $(wc -l <<<"$made") files of the release, $(wc -w <<<"$programs") programs;" \
   "SHA256SUMS $(sha256sum "$packages/SHA256SUMS" | cut -c1-64)"

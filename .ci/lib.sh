@@ -23,7 +23,7 @@ install_missing() {
   # Every build of the table, tested here under its runner, needs what its row says.
   for package in $(release/das-release debian tested) \
                  ninja-build clang libgtest-dev valgrind libc6-dev musl-tools lintian \
-                 rpmlint dnf podman skopeo umoci jq dpkg-dev unzip python3-jsonschema python3-pytest man-db gpg gpgv sqv minisign \
+                 rpmlint dnf podman skopeo umoci jq dpkg-dev unzip python3-jsonschema python3-pytest python3-debian man-db gpg gpgv sqv minisign \
                  pacman-package-manager makepkg libarchive-tools reprotest disorderfs faketime locales-all lld \
                  llvm-14 libc++-14-dev libc++abi-14-dev; do
     has_package "$package" || ours+=("$package")
@@ -259,14 +259,6 @@ make_packages() {
     shown "cmake --workflow --preset package"
     packages_made=true
   fi
-}
-
-# The packages of the release, a line each: its kind, its file, then each build that went into it,
-# in the table's order, split by tabs. A kind's checks are .ci/package/<kind>.sh.
-release_packages() {
-  jq -r --argjson order "$(other_builds | jq -R . | jq -s .)" '
-    [$order[] as $build | .builds[$build].packages // {} | to_entries[] | {kind: .key, file: .value, build: $build}]
-    | group_by(.file)[] | [.[0].kind, .[0].file] + map(.build) | @tsv' build/package/release.json
 }
 
 # The files that the package build made in the directory $1 (the packages, unless given), a name

@@ -1,26 +1,12 @@
-# Stage packages: every package holds what it should, by its kind's checks (.ci/package/<kind>.sh),
-# das answers from each (under qemu where it is another machine's), and SHA256SUMS lists them all.
+# Stage packages: the release's checks, every package by its kind's (release/tests/test_made_*.py):
+# what it holds and says, lintian or rpmlint, das answering from it (under qemu where it is another
+# machine's), its bill and the provenance; then what the package build refuses.
 make_packages
 version=$(version)
 
-# das from the unpacked package $1, given " -17 rest", answers as it should.
-answers() {
-  local answer
-  answer=$(printf ' -17 rest\n' | $(runner "$1"))
-  test "$answer" = "$(printf 'Hello, world!\ndas -17')" || { echo "$1 answered: $answer"; exit 1; }
-}
-
-# Each package, by the checks of its kind, with the builds that went into it.
-while IFS=$'\t' read -r -u 3 -a package; do
-  source ".ci/package/${package[0]}.sh"
-  "check_${package[0]}" "$packages/${package[1]}" "${package[@]:2}"
-done 3< <(release_packages)
-
-echo "packages: $(cd "$packages" && ls -1 | tr '\n' ' ')"
-# SHA256SUMS lists every package beside it (but the signatures of a release), and each one's sum is right.
-lists_every_package() { diff <(release_files | grep -vx SHA256SUMS) <(cut -c67- "$packages/SHA256SUMS"); }
-lists_every_package
-(cd "$packages" && sha256sum --strict -c SHA256SUMS)
+# Every file of the release, read as a user's tools read it (release/tests/test_made_*.py), as the
+# releases page shows.
+shown "python3 -m pytest -p no:cacheprovider release/tests --release build/package/packages"
 # The pages name the packages of this version.
 for page in $(doc_pages); do
   if grep -Eo 'das[-_][0-9]+\.[0-9.]*[0-9]' "$page" | grep -Evx "das[-_]$version"; then
@@ -40,7 +26,6 @@ if [ ! -e "$stray" ] || ! cmp -s "$scratch/sums-before" "$packages/SHA256SUMS"; 
   echo "$packages: changed by a package build that refused it"; exit 1
 fi
 rm "$stray"
-lists_every_package
 echo "SHA256SUMS: what the build made; a stray file beside it refused, the release left as it was"
 # The release's step again, under a caller's environment that would change what every packaging
 # program writes: the tool runs each in an environment of its own, so the release is the same, byte

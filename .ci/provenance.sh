@@ -1,77 +1,8 @@
-# Stage provenance: the build's provenance is an in-toto statement with a SLSA provenance predicate
-# whose subjects are exactly the files of SHA256SUMS, at the same digests, but itself, which
-# SHA256SUMS lists too; it names the source tarball by its digest, the commit of das's that it holds,
-# the release's time, and Debian packages that this machine has, at those versions; and no time of
-# the build, path or user.
+# Stage provenance: the provenance itself is checked with the release (test_made_provenance.py, in
+# the packages stage): its subjects, the source and its commit, the machine's packages by digest.
+# Here, what only the build trees show: every package a build read is named in it.
 make_packages
-version=$(version)
-provenance=$packages/das-$version.provenance.json
-said "$provenance: its type and predicate type" "$(jq -r '._type + " " + .predicateType' "$provenance")" \
-  "https://in-toto.io/Statement/v1 https://slsa.dev/provenance/v1"
-diff <(jq -r '.subject[] | .digest.sha256 + "  " + .name' "$provenance") \
-     <(grep -v "  das-$version\.provenance\.json\$" "$packages/SHA256SUMS")
-has_line "$packages/SHA256SUMS" "$(cat "$packages/SHA256SUMS")" -e "  das-$version\.provenance\.json\$"
-
-definition=$(jq -c .predicate.buildDefinition "$provenance")
-epoch=$(released +%s)
-said "$provenance: its external parameters (source, preset, SOURCE_DATE_EPOCH)" \
-  "$(jq -r '.externalParameters | [.source, .preset, .SOURCE_DATE_EPOCH] | join(" ")' <<<"$definition")" \
-  "das-$version.tar.gz package $epoch"
-# The page the build type names has the section it points to.
-anchor=$(jq -r '.buildType | sub(".*#"; "")' <<<"$definition")
-has_line "docs/releasing.md, its headings in lower case" "$(sed -n 's/^## \(.*\)$/## \L\1/p' docs/releasing.md)" \
-  -xF "## $(sed 's/-/ /g' <<<"$anchor")"
-said "$provenance: its first resolved dependency, the source tarball, by digest" \
-  "$(jq -r '.resolvedDependencies[0] | .name + " " + .digest.sha256' <<<"$definition")" \
-  "das-$version.tar.gz $(sha256sum "$packages/das-$version.tar.gz" | cut -c1-64)"
-# The commit, where the source tarball names one, in das's repository (not its home page); a clean
-# checkout that knows its HEAD as das's (CI's does) names HEAD.
-named=$(tar -xOzf "$packages/das-$version.tar.gz" "das-$version/.commit" 2>/dev/null | sed -n 1p)
-said "$provenance: the commit it names, in das's repository" \
-  "$(jq -r '.resolvedDependencies[] | select(.digest.gitCommit) | .uri + "@" + .digest.gitCommit' <<<"$definition")" \
-  "${named:+git+$(facts repository)@$named}"
-if [ -z "$(git status --porcelain --untracked-files=all)" ] && [ "$(git rev-parse -q --verify refs/remotes/das/main)" = "$(git rev-parse HEAD)" ]; then
-  said "the source tarball's .commit, in a clean checkout that knows HEAD as das's" "$named" "$(git rev-parse HEAD)"
-fi
-# Every Debian package it names is this machine's at that version, and where the package lists give
-# the digest of its .deb, it is that one (the lists read once, for all of them).
-named_debs=$(jq -r '.resolvedDependencies[] | select(.uri | startswith("pkg:deb/")) |
-                    (.uri | capture("^pkg:deb/[^/]+/(?<n>[^@]+)@(?<v>[^?]+)\\?arch=(?<a>[^&]+)")) as $p |
-                    [$p.n, ($p.v | gsub("%2B"; "+") | gsub("%7E"; "~") | gsub("%3A"; ":")), $p.a, (.digest.sha256 // "none")] | join(" ")' \
-             <<<"$definition")
-listed=$(apt-cache show $(awk '$4 != "none" && $3 != "source" { print $1 ":" $3 "=" $2 }' <<<"$named_debs") 2>/dev/null |
-         awk '/^Package: / { p = $2 } /^Architecture: / { a = $2 } /^Version: / { v = $2 } /^SHA256: / { print p, v, a, $2 }')
-count=0
-while read -r name package_version architecture digest; do
-  if [ "$architecture" = source ]; then
-    # A source package a build made its C library of: the archive's, by its .dsc's digest.
-    published_source "$name" "$package_version" "${digest#none}" ||
-      { echo "$provenance: the source package $name $package_version (.dsc $digest) is not the archive's"; exit 1; }
-    count=$((count + 1))
-    continue
-  fi
-  dpkg-query -W -f '${Version}\n' "$name:$architecture" 2>/dev/null | grep -xF "$package_version" >/dev/null ||
-    { echo "$provenance: $name $package_version ($architecture) is not this machine's"; exit 1; }
-  if [ "$digest" != none ]; then
-    grep -xF "$name $package_version $architecture $digest" <<<"$listed" >/dev/null ||
-      { echo "$provenance: $name $package_version ($architecture): not the digest of its .deb"; exit 1; }
-  fi
-  count=$((count + 1))
-done <<<"$named_debs"
-for tool in g++-12 cmake dpkg rpm buildah; do
-  jq -e --arg name "$tool" '.resolvedDependencies[] | select(.name == $name)' <<<"$definition" >/dev/null ||
-    { echo "$provenance: names no $tool"; exit 1; }
-done
-# Nothing of when, where or by whom it was built.
-if jq -r '.. | strings' "$provenance" | grep -E '^/|/(home|root|tmp|work)/|nobody'; then
-  echo "$provenance: a path or user above"; exit 1
-fi
-if jq -e '.. | objects | select(has("startedOn") or has("finishedOn"))' "$provenance" >/dev/null; then
-  echo "$provenance: a time of the build"; exit 1
-fi
-echo "$(basename "$provenance"): $(jq '.subject | length' "$provenance") subjects, the source at" \
-  "$(jq -r '.resolvedDependencies[0].digest.sha256' <<<"$definition"), $count Debian packages of this machine"
-
+provenance=$packages/das-$(version).provenance.json
 # Found apart from the build's own records: every package that holds a header a build's compile of
 # das reads (g++ -M, with the build's flags) or a program its compiler runs to compile and link it
 # (g++ -v, with the build's link command), named in the provenance, at its architecture.

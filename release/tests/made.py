@@ -9,9 +9,13 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tarfile
 import tempfile
 
+# The release tool beside these tests, whether pytest or a stage of CI runs this; no bytecode beside it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from das_release import changelog, facts as project_facts, table as builds_table
 from das_release.kinds import KINDS
 
@@ -225,3 +229,55 @@ def upstream(version):
     """A Debian version's upstream part: no epoch, no Debian revision."""
     version = version.split(":", 1)[-1]
     return version.rsplit("-", 1)[0] if "-" in version else version
+
+
+# The CycloneDX project's schemas, as its JavaScript library ships them, at a version checked here.
+CYCLONEDX = "@cyclonedx/cyclonedx-library@10.3.0"
+CYCLONEDX_SHA256 = "9833bd949052eb18218dd64b13ad62d9246f7395eef01c66dad08fcbacf74f01"
+
+
+@functools.lru_cache(maxsize=None)
+def cyclonedx_validator():
+    """CycloneDX 1.5's schema, from its library's npm package, fetched once into a cache."""
+    import hashlib
+    import jsonschema
+    cache = os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "das-ci")
+    packed = os.path.join(cache, "cyclonedx-cyclonedx-library-10.3.0.tgz")
+    if not os.path.exists(packed):
+        os.makedirs(cache, exist_ok=True)
+        run(["npm", "pack", "--silent", CYCLONEDX], cwd=cache)
+    with open(packed, "rb") as file:
+        said("%s: its SHA-256" % packed, hashlib.sha256(file.read()).hexdigest(), CYCLONEDX_SHA256)
+    store = {}
+    with tarfile.open(packed) as library:
+        for member in library.getmembers():
+            if member.name.startswith("package/res/schema/") and member.name.endswith(".schema.json"):
+                schema = json.load(library.extractfile(member))
+                name = os.path.basename(member.name)
+                # The library's files say SNAPSHOT in their names, the schemas' references do not.
+                store["http://cyclonedx.org/schema/" + name] = schema
+                store["http://cyclonedx.org/schema/" + name.replace(".SNAPSHOT", "")] = schema
+    schema = store["http://cyclonedx.org/schema/bom-1.5.schema.json"]
+    return jsonschema.Draft7Validator(schema, resolver=jsonschema.RefResolver.from_schema(schema, store=store),
+                                      format_checker=jsonschema.Draft7Validator.FORMAT_CHECKER)
+
+
+def bill_errors(bill):
+    """What CycloneDX 1.5's schema finds wrong in the bill, and each reference that names no component."""
+    errors = ["%s: %s" % ("/".join(map(str, error.absolute_path)), error.message)
+              for error in cyclonedx_validator().iter_errors(bill)]
+    refs = {bill["metadata"]["component"]["bom-ref"]} | {component["bom-ref"] for component in bill.get("components", [])}
+    return errors + ["dependencies: %s is no component's bom-ref" % ref for dependency in bill.get("dependencies", [])
+                     for ref in [dependency["ref"], *dependency.get("dependsOn", [])] if ref not in refs]
+
+
+if __name__ == "__main__":
+    # python3 release/tests/made.py BILL...: what CycloneDX 1.5 finds wrong in each bill, if anything.
+    wrong = False
+    for path in sys.argv[1:]:
+        for error in bill_errors(json_of(path)):
+            print("%s: %s" % (path, error))
+            wrong = True
+        if not wrong:
+            print("%s: a valid CycloneDX 1.5 document" % path)
+    sys.exit(1 if wrong else 0)
