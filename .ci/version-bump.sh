@@ -1,12 +1,28 @@
-# Stage version-bump: the version and the home page live in cmake/project.json; changed there (and the
-# version in the changelog), every package and its manual page follow, and lintian passes under
-# umask 002. Built on a tmpfs, which lists directories in another order than most disks.
+# Stage version-bump: one release made from changed facts serves two checks. The version lives in
+# cmake/project.json (and the changelog): changed there, every package and its manual page follow,
+# and lintian passes under umask 002, built on a tmpfs, which lists directories in another order
+# than most disks. And every text reaches each language as itself: the summary and the home page
+# hold ; ' " \ $(...) %{_bindir} %(...) [ ] and a letter outside ASCII, and each command in them
+# would leave a file if it ran (the home page's without a blank, which an address cannot hold and
+# RPM's URL refuses): the exact texts are in the .deb's fields, the RPM's Summary and URL, the
+# PKGBUILD as makepkg reads it, the manual page as man renders it, das.exe's version information,
+# every bill and the image's labels, as the release's own checks read them too; no command ran.
+ran=$scratch/ran
+summary=$(cat <<EOF
+greet; read one "integer", don't answer \\ with it: \$(touch $ran-shell) %{_bindir} %(touch $ran-rpm) [twice] é
+EOF
+)
+home=$(cat <<EOF
+https://example.org/d'a"s;\$(touch\${IFS}$ran-url)%{_bindir}%(touch\${IFS}$ran-url-rpm)[x]\\é
+EOF
+)
+export summary home
 bumped() {
-  local version=$1 next=$2 page home old_home file
+  local version=$1 next=$2 page old_home file
   # $3: the packages of $version, a name each, which those of $next must match.
   old_home=$(release/das-release facts homepage)
-  home=https://das.example.net/home
-  jq --arg next "$next" --arg home "$home" '.version = $next | .homepage = $home' cmake/project.json >project.json.new
+  jq --arg next "$next" --arg home "$home" --arg summary "$summary" '.version = $next | .homepage = $home | .summary = $summary' \
+    cmake/project.json >project.json.new
   mv project.json.new cmake/project.json
   if cmake --preset package >configure.log 2>&1; then
     echo "packages of $next were configured with no changelog entry for it"; exit 1
@@ -16,51 +32,70 @@ bumped() {
     printf ' -- %s  Mon, 01 Feb 2027 10:00:00 +0000\n\n' "$maintainer"
     cat docs/changelog; } >changelog.new
   mv changelog.new docs/changelog
-  (umask 002 && cmake --workflow --preset package >/dev/null)
+  (umask 002 && cmake --workflow --preset package >package.log 2>&1) || { tail -n 40 package.log; exit 1; }
+  said "the release.json of the copy: its summary" "$(jq -r .summary build/package/release.json)" "$summary"
+  # The release's own checks, against the facts of its source: each field, every bill, the image's
+  # labels, the provenance. But the linters, which warn of the summary's length and its RPM macros,
+  # and the provenance's paths, which the texts hold on purpose: lintian then passes but for the
+  # synopsis's length, the modes that umask might change being checked one by one.
+  python3 -m pytest -q -p no:cacheprovider release/tests --release build/package/packages \
+    -k "not lintian and not rpmlint and not nothing_of_when" >pytest.log 2>&1 || { cat pytest.log; exit 1; }
+  tail -n 1 pytest.log
+  lintian --fail-on error,warning --suppress-tags synopsis-too-long build/package/packages/*.deb
   # The packages of the first build, the one of this machine.
   deb=$(jq -r .builds.musl.packages.deb build/package/release.json)
   tarball=$(jq -r .builds.musl.packages.tarball build/package/release.json)
   zip=$(jq -r .builds.windows.packages.zip build/package/release.json)
-  cd build/package/packages
-  diff <(ls -1) <(sed "s/\([-_]\)$version\([-_.]\)/\1$next\2/" "$3")
-  sha256sum --strict -c --quiet SHA256SUMS
-  page=".TH DAS 1 2027-02-01 \"das $next\" \"User Commands\""
-  has_line "$deb: its manual page" "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/das.1.gz | gzip -dc)" -xF "$page"
-  has_line "$tarball: its manual page" "$(tar -xOzf "$tarball" share/man/man1/das.1)" -xF "$page"
-  said "$deb: its Version" "$(dpkg-deb -f "$deb" Version)" "$next"
-  lintian --fail-on error,warning "$deb"
-  # Members in name order, and the tarball's modes those of an executable and of data.
-  dpkg-deb --fsys-tarfile "$deb" | tar -t | LC_ALL=C sort -c
-  tar -tzf "$tarball" | LC_ALL=C sort -c
-  zipinfo -1 "$zip" | LC_ALL=C sort -c
-  if tar -tvzf "$tarball" | grep -Ev '^(-rwxr-xr-x .* bin/das|-rw-r--r-- .* share/.*)$'; then
-    echo "a mode above follows the umask"; exit 1
-  fi
-  # The new home page in every field that a package's format has for it, and the old one nowhere.
-  for file in *; do
-    case $file in
-      *.deb) test "$(dpkg-deb -f "$file" Homepage)" = "$home" ;;
-      *.rpm) test "$(rpm -qp --qf '%{URL}' "$file" 2>/dev/null)" = "$home" ;;
-      *.cdx.json) test "$(jq -r '.metadata.component.externalReferences[] | select(.type == "website") | .url' "$file")" = "$home" ;;
-      *-oci-image.tar)
-        # Each platform's, the loop failing on the first that is not.
-        skopeo inspect --raw "oci-archive:$file:das:$next" | jq -r '.manifests[].platform | .architecture + " " + (.variant // "")' |
-          while read -r architecture variant; do
-            test "$(skopeo inspect --override-arch "$architecture" ${variant:+--override-variant "$variant"} \
-                      --config "oci-archive:$file:das:$next" | jq -r '.config.Labels["org.opencontainers.image.source"]')" = "$home" ||
-              exit 1
-          done ;;
-      *.provenance.json) test "$(jq -r '.predicate.buildDefinition.resolvedDependencies[0].uri' "$file")" = "$home/releases/das-$next.tar.gz" ;;
-    esac || { echo "$file: not the home page $home"; exit 1; }
-  done
-  if grep -rlF "$old_home" .; then echo "the old home page above is still in a package"; exit 1; fi
+  (cd build/package/packages
+   diff <(ls -1) <(sed "s/\([-_]\)$version\([-_.]\)/\1$next\2/" "$3")
+   page=".TH DAS 1 2027-02-01 \"das $next\" \"User Commands\""
+   has_line "$deb: its manual page" "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/das.1.gz | gzip -dc)" -xF "$page"
+   has_line "$tarball: its manual page" "$(tar -xOzf "$tarball" share/man/man1/das.1)" -xF "$page"
+   zipinfo -1 "$zip" | LC_ALL=C sort -c
+   # The new home page in the field of every file that has one (as the release's checks read
+   # them), and the old one nowhere.
+   said "$(basename "$(jq -r .provenance ../release.json)"): its source's address" \
+     "$(jq -r '.predicate.buildDefinition.resolvedDependencies[0].uri' "$(jq -r .provenance ../release.json)")" \
+     "$home/releases/das-$next.tar.gz"
+   if grep -rlF "$old_home" .; then echo "the old home page above is still in a package"; exit 1; fi)
+  # The manual page as man renders it: its NAME line, whatever man makes of the dash.
+  name=$(LC_ALL=C.UTF-8 MANWIDTH=400 man -l build/package/musl/das.1 2>/dev/null | sed -n '/^NAME/{n;s/^ *//;p}')
+  [[ $name == "das "?" $summary" ]] || { echo "the manual page's NAME line: $name"; exit 1; }
+  # das.exe's version information, as windres reads it back (a quote doubled, a backslash doubled, a
+  # letter outside ASCII as its code in octal).
+  description=$(x86_64-w64-mingw32-windres -J coff -O rc -i build/package/windows/das.exe |
+                sed -n 's/^ *VALUE "FileDescription", L"\(.*\)"$/\1/p' |
+                python3 -c 'import re, sys; t = sys.stdin.read().rstrip("\n"); print(re.sub(r"\\([0-7]{1,6})|\\(.)|\"\"", lambda m: chr(int(m[1], 8)) if m[1] else m[2] if m[2] else "\"", t))')
+  said "das.exe's FileDescription" "$description" "$summary"
+  # The PKGBUILD, signed for with keys made here, written by the AUR's step as nobody, as makepkg
+  # reads it.
+  (export GNUPGHOME=$PWD/home/.gnupg
+   mkdir -p -m 700 home "$GNUPGHOME"
+   new_key
+   minisign -G -W -p home/minisign.pub -s home/minisign.key >/dev/null
+   release/das-release sign --openpgp-key "$contact" --minisign-key home/minisign.key >sign.log 2>&1 || { cat sign.log; exit 1; }
+   gpgconf --kill gpg-agent)
+  chown -R nobody:nogroup .
+  setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/nonexistent /bin/bash -euc '
+    release/das-release aur >aur.log 2>&1 || { cat aur.log; exit 1; }
+    cd build/package/aur && makepkg --printsrcinfo >srcinfo'
+  srcinfo=build/package/aur/srcinfo
+  said "the PKGBUILD's pkgdesc" "$(sed -n 's/^\tpkgdesc = //p' "$srcinfo")" "$summary"
+  said "the PKGBUILD's url" "$(sed -n 's/^\turl = //p' "$srcinfo")" "$home"
+  said "the PKGBUILD's source" "$(sed -n 's/^\tsource = //p' "$srcinfo" | sed -n 1p)" \
+    "das-$next.tar.gz::$home/releases/das-$next.tar.gz"
 }
 export -f bumped
 mkdir "$scratch/bump"
 make_packages
 ls -1 "$packages" >"$scratch/packages"
-unshare --mount /bin/bash -euc 'mount -t tmpfs tmpfs "$1"
+chmod 755 "$scratch"
+unshare --mount /bin/bash -euc 'mount -t tmpfs -o mode=755 tmpfs "$1"
   copy_source "$1"
   cd "$1" && bumped "$2" "$3" "$4"' - "$scratch/bump" "$(version)" "$(version | awk -F. -v OFS=. '{ $NF += 1; print }')" \
   "$scratch/packages"
-echo "bumped: every package and its manual page carry the new version, and every package the new home page; lintian passes under umask 002"
+# Nothing in them ran.
+if ls "$ran"-* 2>/dev/null; then echo "a command above, in the summary or the home page, ran"; exit 1; fi
+echo "bumped: every package and its manual page carry the new version, every package the new home page; lintian passes" \
+  "under umask 002. The summary and the home page, each holding ; ' \" \\ \$(...) %{...} %(...) [ ] and é, as they are in" \
+  "the .deb, the RPM, the PKGBUILD, the manual page, das.exe, the bills and the image; no command in them ran"

@@ -24,10 +24,11 @@ def control(path):
 
 
 def members(path):
+    """Its data's entries, by name, in the order they come."""
     data = run(["dpkg-deb", "--fsys-tarfile", path], what=path, binary=True)
     with tarfile.open(fileobj=io.BytesIO(data)) as tarball:
-        return {member.name.lstrip("./").rstrip("/"): member for member in tarball.getmembers()
-                if member.name not in (".", "./")}
+        return {member.name[2:].rstrip("/") if member.name.startswith("./") else member.name: member
+                for member in tarball.getmembers() if member.name not in (".", "./")}
 
 
 def test_its_fields_then_its_name(release, package):
@@ -52,6 +53,7 @@ def test_its_fields_then_its_name(release, package):
 def test_its_files_their_modes_and_owners(release, package):
     kind, name, (row,) = package
     found = members(release.path(name))
+    said("%s: its entries, in name order" % name, list(found), sorted(found))
     expected = dict(FILES, **(STATIC if row["link"] == "static" else {}))
     said("%s: its files" % name, sorted(n for n, m in found.items() if not m.isdir()), sorted(expected))
     for member_name, member in sorted(found.items()):
