@@ -32,6 +32,8 @@ BAD = [
     ("summary", "", "the summary: empty"),
     ("summary", "   ", "the summary: empty"),
     ("summary", "tab\there", "the summary: holds the control character U+0009"),
+    ("summary", "delete\x7f", "the summary: holds the control character U+007F"),
+    ("summary", "next line\x85", "the summary: holds the control character U+0085"),
     ("summary", "x" * 201, "the summary: 201 characters, longer than the 200"),
     ("summary", " leading", "the summary: begins or ends with a blank"),
     ("summary", 7, "the summary: 7 is not a text"),
