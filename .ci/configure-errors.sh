@@ -28,6 +28,13 @@ refused "install Debian's musl-dev:arm64" "--preset arm64-musl" /usr/include/aar
 # Without apt's source lines, the build that makes its musl from Debian's source cannot fetch it.
 mapfile -t source_lines < <(grep -lE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null)
 refused "Building musl for riscv64 from Debian's source needs its source: apt has no source of musl" "--preset riscv64-musl" "${source_lines[@]}"
+# A shared musl tree of another version than apt's source: refused, naming the .dsc it should hold.
+dsc=$(release/das-release debian fetch-source musl-dev)
+mkdir -p "$scratch/other-musl/riscv64-musl/libc/lib" "$scratch/other-musl/riscv64-musl/libc-source"
+: >"$scratch/other-musl/riscv64-musl/libc/lib/libc.a"
+: >"$scratch/other-musl/riscv64-musl/libc-source/musl_0.9.0-1.dsc"
+refused "is not a build tree of the riscv64-musl build whose musl is built from $dsc" \
+  "--preset riscv64-musl -DDAS_LIBC_SHARED=$scratch/other-musl"
 refused "install Debian's g++-mingw-w64-x86-64-posix" "--preset windows" \
   /usr/bin/x86_64-w64-mingw32-gcc-posix /usr/bin/x86_64-w64-mingw32-g++-posix
 refused "needs wine, which is not here: install Debian's wine" "--preset windows" /usr/bin/wine
