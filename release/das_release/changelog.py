@@ -1,6 +1,12 @@
-"""docs/changelog, Debian's format: the release's version and time, and the changelog as RPM's."""
+"""docs/changelog, Debian's format: the release's version and time, and the changelog as RPM's.
+
+The newest entry is read here, by hand, as every build reads it at configure time (its version and
+the manual page's date), on Arch, macOS and the BSDs too, where Debian's python3-debian is not; the
+package build, on Debian, turns the whole changelog into RPM's with python3-debian's parser."""
 import datetime
+import email.utils
 import re
+import warnings
 
 ENTRY = re.compile(r"^das \(([^)]*)\)")
 TRAILER = re.compile(r"^ -- (.*>)  ([A-Z][a-z][a-z]), +([0-9]+) ([A-Z][a-z][a-z]) ([0-9]{4}) "
@@ -33,6 +39,31 @@ class Newest:
         raise SystemExit("%s: no entry" % path)
 
 
+def entries(path):
+    """The changelog's entries, newest first, each with a trailer that Debian's format takes; else a
+    sentence that says what is wrong."""
+    from .debsource import debian_library
+    debian_changelog = debian_library("changelog")
+    with open(path, encoding="utf-8") as file, warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        try:
+            blocks = list(debian_changelog.Changelog(file, strict=True))
+        except debian_changelog.ChangelogParseError as error:
+            raise SystemExit("%s: not a changelog in Debian's format: %s" % (path, error)) from None
+    if not blocks:
+        raise SystemExit("%s: no entry" % path)
+    return blocks
+
+
+def when(path, block):
+    """An entry's time, from its trailer."""
+    try:
+        return email.utils.parsedate_to_datetime(block.date)
+    except (TypeError, ValueError):
+        raise SystemExit("%s: the entry for %s ends without a date such as \"Thu, 10 Dec 2026 12:00:00 +0000\""
+                         % (path, block.version)) from None
+
+
 def rpm(path):
     """The changelog as an RPM %changelog, every line of each entry kept, as text (not yet quoted for
     the RPM build file):
@@ -40,27 +71,17 @@ def rpm(path):
         * An item, and                         ->    - An item, and
           its next line.                               its next line.
        -- The das developers <...>  Thu, 10 Dec 2026 12:00:00 +0000"""
-    out, items, version = [], [], None
-    with open(path, encoding="utf-8") as lines:
-        for line in lines:
-            line = line.rstrip("\n")
-            entry = ENTRY.match(line)
-            if entry:
-                version = entry.group(1)
-            elif line.startswith("  * "):
-                items.append("- " + line[4:])
+    out = []
+    for block in entries(path):
+        out.append("* %s %s - %s-1\n" % (when(path, block).strftime("%a %b %d %Y"), block.author, block.version))
+        for line in block.changes():
+            if line.startswith("  * "):
+                out.append("- " + line[4:] + "\n")
             elif line.startswith("    "):
-                items.append("  " + line[4:])
-            elif line.startswith("  ") and line.strip():
+                out.append("  " + line[4:] + "\n")
+            elif line.strip():
                 # Any other line of the entry's (a "[ Name ]" heading, a line of its own): kept, indented,
                 # so that it cannot begin another entry.
-                items.append("  " + line.strip())
-            else:
-                trailer = re.match(r"^ -- (.*>)  ([A-Z][a-z][a-z]), +([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ", line)
-                if trailer:
-                    who, day, date, month, year = trailer.groups()
-                    out.append("* %s %s %s %s %s - %s-1\n" % (day, month, date, year, who, version))
-                    out.extend(item + "\n" for item in items)
-                    out.append("\n")
-                    items = []
+                out.append("  " + line.strip() + "\n")
+        out.append("\n")
     return "".join(out)

@@ -1,5 +1,6 @@
 """Debian's source packages, for a C library that Debian builds for other machines but not for
-this build's: the source lines apt needs to fetch them, and the fetch itself.
+this build's: the source lines apt needs to fetch them, and the fetch itself. Only a package build,
+on Debian, asks this, so Debian's python3-debian reads the control files, imported where it is used.
 
 apt fetches a source package's files and checks each against the archive's signed Sources index;
 dpkg-source checks them again against the .dsc as it unpacks them. Nothing comes from anywhere
@@ -22,29 +23,27 @@ UNCHECKED = (("Trusted", "trusted"), ("Allow-Insecure", "allow-insecure"), ("All
              ("Allow-Downgrade-To-Insecure", "allow-downgrade-to-insecure"))
 
 
+def debian_library(module):
+    """A module of Debian's python3-debian (deb822, changelog), or a sentence saying how to get it."""
+    import importlib
+    import sys
+    try:
+        return importlib.import_module("debian." + module)
+    except ImportError:
+        raise SystemExit("the package build reads Debian's control files with python3-debian, which the Python that "
+                         "runs this tool (%s) does not have: install Debian's python3-debian and run the tool with "
+                         "Debian's /usr/bin/python3 (first on PATH)" % sys.executable) from None
+
+
 def stanzas(text):
-    """A deb822 file's stanzas, each {field: value} in order; a continued value keeps its lines."""
-    found, current, field = [], {}, None
-    for line in text.splitlines():
-        if line.startswith("#"):
-            continue
-        if not line.strip():
-            if current:
-                found.append(current)
-            current, field = {}, None
-        elif line[0] in " \t" and field:
-            current[field] += "\n" + line
-        else:
-            field, _, value = line.partition(":")
-            field = field.strip()
-            current[field] = value.strip()
-    if current:
-        found.append(current)
-    return found
+    """A deb822 file's stanzas, each {field: value} in order, as python3-debian reads them; a continued
+    value keeps its lines, a comment is no field."""
+    return [dict(stanza) for stanza in debian_library("deb822").Deb822.iter_paragraphs(text, use_apt_pkg=False)]
 
 
 def one_line_entries(text):
-    """A sources.list file's entries, each as a deb822 stanza would say it."""
+    """A sources.list file's entries, each as a deb822 stanza would say it. By hand: Debian 12's
+    python3-debian reads deb822 but not this one-line form."""
     found = []
     for line in text.splitlines():
         line = line.split("#", 1)[0].strip()
@@ -112,10 +111,8 @@ def sources(etc="/etc/apt"):
 
 
 def control(text):
-    """The fields of a control file's first stanza (a .dsc's, once its signature is set aside)."""
-    text = re.sub(r"^-----BEGIN PGP SIGNED MESSAGE-----\n(Hash: [^\n]*\n)*\n", "", text)
-    found = stanzas(text)
-    return found[0] if found else {}
+    """The fields of a control file's first stanza (a .dsc's, its signature set aside)."""
+    return dict(debian_library("deb822").Dsc(text))
 
 
 def source_of(binary):

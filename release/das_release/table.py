@@ -79,8 +79,9 @@ def compiler_package(build, machine=None):
 
 
 # The package build's own tools: CMake and a compiler for das of this machine, Python 3 for this
-# tool; and the packages of the programs that write the release (kinds.programs()).
-TOOLS = ["cmake", "make", "g++", "python3"]
+# tool and Debian's library for Debian's control files and changelog; and the packages of the
+# programs that write the release (kinds.programs()).
+TOOLS = ["cmake", "make", "g++", "python3", "python3-debian"]
 # What unpacks a source package that a build fetches (dpkg-source); make builds it.
 SOURCE_TOOL = "dpkg-dev"
 
