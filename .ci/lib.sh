@@ -89,28 +89,12 @@ maintainer=$(facts maintainer)
 contact=$(facts contact)
 export maintainer contact
 
-# The table of cmake/builds.json, as the release tool reads it: a line of its fields' names, then a
-# line for each build, its fields split by tabs ("-" for null, a list's items split by commas). Read
-# once, when this file is sourced, and only by name, through builds_where.
-das_builds=$(release/das-release table --tsv)
-
 # Prints, for each build whose field $1 is $2 (each build, where $1 is empty), its fields named by
-# the arguments after those, split by tabs.
+# the arguments after those, split by tabs ("-" for null, a list's items split by commas), as the
+# release tool, the one reader of cmake/builds.json, gives them.
 builds_where() {
   local where=$1 value=$2; shift 2
-  awk -F '\t' -v where="$where" -v value="$value" -v fields="$*" '
-    NR == 1 {
-      for (i = 1; i <= NF; i++) at[$i] = i
-      n = split(fields, wanted, " ")
-      if (where != "") wanted[n + 1] = where
-      for (i in wanted) if (!(wanted[i] in at)) { print "cmake/builds.json has no field " wanted[i] > "/dev/stderr"; exit 2 }
-      next
-    }
-    where == "" || $at[where] == value {
-      line = $at[wanted[1]]
-      for (i = 2; i <= n; i++) line = line "\t" $at[wanted[i]]
-      print line
-    }' <<<"$das_builds"
+  release/das-release table ${where:+--where "$where=$value"} --fields "$(IFS=,; echo "$*")"
 }
 
 # The field $2 of the build $1.

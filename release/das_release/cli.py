@@ -46,20 +46,21 @@ def package(arguments):
 
 
 def builds(arguments):
-    """The builds' names, or with --tsv a line of the fields' names and then a line of each build's
-    fields, split by tabs: "-" for null or an empty list, a list's items split by commas."""
+    """For each build (where --where FIELD=VALUE, those whose field is that), its name, or the fields
+    --fields names, split by tabs: "-" for null or an empty list, a list's items split by commas."""
     builds = table.Table()
-    if not arguments.tsv:
-        for build in builds.builds:
-            print(build["name"])
-        return
+    fields = arguments.fields.split(",") if arguments.fields else ["name"]
+    where, _, value = (arguments.where or "").partition("=")
+    for name in fields + ([where] if where else []):
+        if name not in builds.fields:
+            raise SystemExit("table: cmake/builds.json has no field %s (its fields: %s)" % (name, ", ".join(builds.fields)))
     def word(value):
         if isinstance(value, list):
             value = ",".join(value)
         return "-" if value is None or value == "" else str(value)
-    print("\t".join(builds.fields))
     for build in builds.builds:
-        print("\t".join(word(build[field]) for field in builds.fields))
+        if not where or word(build[where]) == value:
+            print("\t".join(word(build[field]) for field in fields))
 
 
 def list_programs(arguments):
@@ -69,9 +70,12 @@ def list_programs(arguments):
 
 
 def presets(arguments):
-    text = table.presets(table.Table())
-    with open(arguments.out, "w", encoding="utf-8") as file:
-        file.write(text)
+    from .stage import sha256
+    builds = table.Table()
+    for path, text in ((arguments.out, table.presets(builds)),
+                       (arguments.cmake_out, table.cmake_file(builds, sha256(builds.path)))):
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(text)
 
 
 def debian(arguments):
@@ -158,19 +162,23 @@ def main(argv=None):
                          "repository, maintainer, licence; vendor, contact, releases; or released")
     command.set_defaults(run=show_facts)
 
-    command = commands.add_parser("table", help="check the table of builds, cmake/builds.json, and list its builds' "
-                                  "names, a line each")
-    command.add_argument("--tsv", action="store_true", help="every field of every build, as a line of the fields' "
-                         "names and then a line each, split by tabs")
+    command = commands.add_parser("table", help="check the table of builds, cmake/builds.json, and list its builds, "
+                                  "a line each")
+    command.add_argument("--fields", metavar="FIELD,...", help="print these fields of each build, split by tabs "
+                         "(\"-\" for none, a list's items split by commas), not its name")
+    command.add_argument("--where", metavar="FIELD=VALUE", help="only the builds whose field is that")
     command.set_defaults(run=builds)
 
     command = commands.add_parser("programs", help="the programs that write the release, a line each: the "
                                   "program, its Debian package and what it writes, split by tabs")
     command.set_defaults(run=list_programs)
 
-    command = commands.add_parser("presets", help="write the presets of every build of the table")
+    command = commands.add_parser("presets", help="write the presets of every build of the table, and the table "
+                                  "as CMake reads it")
     command.add_argument("--out", default=os.path.join(table.TOP, "cmake", "presets", "builds.json"),
-                         help="where to write them (default: cmake/presets/builds.json)")
+                         help="where to write the presets (default: cmake/presets/builds.json)")
+    command.add_argument("--cmake-out", default=os.path.join(table.TOP, "cmake", "builds.cmake"),
+                         help="where to write the table for CMake (default: cmake/builds.cmake)")
     command.set_defaults(run=presets)
 
     command = commands.add_parser("debian", help="what a package build needs from Debian, a line each: the "

@@ -131,3 +131,35 @@ def presets(table):
                            % (build["system"], build["uname"], tested),
             "steps": [{"type": step, "name": name} for step in ("configure", "build", "test")]})
     return jsonout.styled(document)
+
+
+def bracket(text):
+    """A CMake bracket argument that holds text as it is: no variable, escape or ';' in it is read."""
+    equals = 0
+    while "]%s]" % ("=" * equals) in text + "]":
+        equals += 1
+    return "[%s[%s]%s]" % ("=" * equals, text, "=" * equals)
+
+
+def cmake_file(table, digest):
+    """cmake/builds.cmake: the table as CMake reads it, set once by this tool, so that CMake parses no
+    JSON of its own: DAS_BUILDS, the builds' names in the table's order; DAS_BUILD_FIELDS, the fields'
+    names; DAS_BUILD_<name>_<FIELD> for each field of each build (FIELD in capitals; a list for a list,
+    empty for null). It stops a configuration where the table has changed since (digest, its SHA-256)."""
+    lines = ["# " + MADE.replace("this file", "this file: the table as CMake reads it"),
+             "include_guard(GLOBAL)",
+             "set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/builds.json)",
+             "file(SHA256 ${CMAKE_CURRENT_LIST_DIR}/builds.json das_table_digest)",
+             'if(NOT das_table_digest STREQUAL "%s")' % digest,
+             '  message(FATAL_ERROR "cmake/builds.cmake: made from another cmake/builds.json than this one: run '
+             'release/das-release presets")',
+             "endif()",
+             "set(DAS_BUILD_FIELDS %s)" % " ".join(table.fields),
+             "set(DAS_BUILDS %s)" % " ".join(build["name"] for build in table.builds)]
+    for build in table.builds:
+        for field in table.fields:
+            value = build[field]
+            items = value if isinstance(value, list) else [] if value is None else [value]
+            lines.append("set(DAS_BUILD_%s_%s%s)" % (build["name"], field.upper(),
+                                                    "".join(" " + bracket(item) for item in items) or ' ""'))
+    return "\n".join(lines) + "\n"

@@ -50,3 +50,21 @@ def test_debian_needs_g_plus_plus_for_this_machine_and_each_architecture_once(tm
     assert "g++" in packages and "g++-x86-64-linux-gnu" not in packages and "musl-dev:amd64" in packages
     _, packages = table.debian_needs(builds, "arm64", machine="aarch64")
     assert "g++-x86-64-linux-gnu" in packages
+
+
+def test_cmake_reads_the_table_as_the_tool_wrote_it_and_stops_once_it_changed(tmp_path):
+    import hashlib
+    import subprocess
+    odd = "a ]] ]=] ${HOME} \\ \"b\" é"
+    path = write(tmp_path, [row(readelf=odd, musl=None, runner_packages=["x", "y z"])])
+    digest = hashlib.sha256(open(path, "rb").read()).hexdigest()
+    (tmp_path / "builds.cmake").write_text(table.cmake_file(table.Table(path), digest))
+    (tmp_path / "dump.cmake").write_text(
+        'include(%s/builds.cmake)\nforeach(f READELF MUSL RUNNER_PACKAGES)\n'
+        '  message(NOTICE "${DAS_BUILD_musl_${f}}")\nendforeach()\nmessage(NOTICE "${DAS_BUILDS}")\n' % tmp_path)
+    read = subprocess.run(["cmake", "-P", str(tmp_path / "dump.cmake")], capture_output=True, text=True)
+    assert read.stderr.splitlines() == [odd, "", "x;y z", "musl"]
+    with open(path, "a") as file:
+        file.write("\n")
+    read = subprocess.run(["cmake", "-P", str(tmp_path / "dump.cmake")], capture_output=True, text=True)
+    assert read.returncode != 0 and "made from another cmake/builds.json than this one" in read.stderr
