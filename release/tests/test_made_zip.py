@@ -1,13 +1,14 @@
 """A made release's Windows zip: das.exe, the README and the licence under a folder of the zip's
 name, in name order, recording no owner; das.exe needs only Windows' own DLLs and the Universal C
-Runtime, and carries no time in its header."""
+Runtime, carries no time in its header, and answers under Wine."""
 import os
 import re
+import subprocess
 import zipfile
 
 import pytest
 
-from made import Wrong, run, said
+from made import ENVIRONMENT, Wrong, run, said
 
 pytestmark = pytest.mark.release
 KIND = "zip"
@@ -37,3 +38,27 @@ def test_its_files_and_das_exe(release, package):
     if others:
         raise Wrong("%s: das.exe imports %s, which Windows 10 does not ship, or the legacy msvcrt"
                     % (name, ", ".join(others)))
+
+
+def test_das_exe_answers_under_wine(release, package):
+    """At Windows' own console a line ends in CR LF: das.exe writes its text so."""
+    kind, name, (row,) = package
+    folder = name[:-len(".zip")]
+    scratch = release.scratch(name + ".wine")
+    with zipfile.ZipFile(release.path(name)) as archive:
+        archive.extractall(scratch)
+    wine = {"WINEPREFIX": os.path.join(scratch, "prefix"), "WINEDEBUG": "-all"}
+    os.makedirs(wine["WINEPREFIX"])
+    # The services Wine starts with a new prefix outlive das.exe and inherit its output: a pipe would
+    # not end until they do, so das.exe writes into a file, read once Wine is stopped.
+    answer = os.path.join(scratch, "answer")
+    try:
+        with open(answer, "wb") as output:
+            done = subprocess.run([row["runner"], os.path.join(scratch, folder, "das.exe")], input=b" -17 rest\n",
+                                  stdout=output, stderr=subprocess.DEVNULL, env=dict(ENVIRONMENT, **wine), timeout=300)
+    finally:
+        subprocess.run(["wineserver", "-k"], env=dict(ENVIRONMENT, **wine), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+    with open(answer, "rb") as output:
+        said("%s: its das.exe under %s, given \" -17 rest\": what it wrote and its status" % (name, row["runner"]),
+             (output.read(), done.returncode), (b"Hello, world!\r\ndas -17", 0))
