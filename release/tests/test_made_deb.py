@@ -4,13 +4,12 @@ dpkg into a root of its own."""
 import io
 import os
 import re
-import subprocess
 import tarfile
 
 import pytest
 from debian import deb822
 
-from made import ENVIRONMENT, Wrong, answers, elf_kind, run, said
+from made import Wrong, answers, elf_kind, run, said
 
 pytestmark = pytest.mark.release
 KIND = "deb"

@@ -4,11 +4,12 @@ digest, the commit of das's that it holds, the release's time, and the Debian pa
 it as this machine has them, each .deb and the .dsc of a source built here by digest; and no time,
 path or user of the build."""
 import re
+import tarfile
 import urllib.parse
 
 import pytest
 
-from made import Wrong, installed, json_of, run, said, the_archive_s, this_machine_s
+from made import Wrong, json_of, run, said, the_archive_s, this_machine_s
 
 pytestmark = pytest.mark.release
 # The programs that build and package das, each named, whatever else is.
@@ -52,7 +53,6 @@ def test_it_names_the_source_by_digest_and_its_commit(release, definition):
     said("%s: its first resolved dependency, the source tarball" % name,
          (first["name"], first["uri"], first["digest"]), (release.source, release.facts["releases"] + release.source,
                                                           {"sha256": release.sums[release.source]}))
-    import tarfile
     with tarfile.open(release.path(release.source)) as tarball:
         try:
             commit = tarball.extractfile(release.top + ".commit").read().decode().split("\n")[0]

@@ -6,13 +6,11 @@ release is signed, each signature is the release key's."""
 import hashlib
 import os
 import re
-import stat
-import subprocess
 import tarfile
 
 import pytest
 
-from made import ENVIRONMENT, Wrong, run, said
+from made import Wrong, run, said
 
 pytestmark = pytest.mark.release
 SIGNED = ("SHA256SUMS", "das-{version}.tar.gz", "das-{version}.provenance.json")
