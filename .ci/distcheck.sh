@@ -1,7 +1,7 @@
 # Stage distcheck: the source tarball holds every file that a build, its tests and its packages
-# need, and builds, tests, installs and packages from itself to the same bytes as the tree does:
-# unpacked at another path, one with a letter outside ASCII in it (rpmbuild takes no blank), with no
-# .git above it, its files dated otherwise, and built by an unprivileged user under umask 002.
+# need, and builds, tests, installs and packages from itself to the same bytes as the tree does,
+# built again as rebuilt_from_tarball (.ci/lib.sh) says, once a run: reprotest takes that build as
+# its control.
 make_packages
 cmake --workflow --preset release >/dev/null
 cmake --preset dynamic >/dev/null
@@ -39,23 +39,25 @@ if TZ=UTC0 tar --numeric-owner -tvzf "$tarball" | grep -Ev "^-rw[-x]r-[-x]r-[-x]
 fi
 echo "$(basename "$tarball"): $(wc -l <<<"$listing") files, every one git tracks but .ci/ and .gitignore"
 
-again="$scratch/agaïn"
-mkdir "$again"
-tar -xzf "$tarball" -C "$again"
-source="$again/das-$version"
-directory=$source
+# The tarball unpacked, as a distribution takes it: no .git above it, its .commit's digests those of
+# its members; then trees made of it.
+unpacked=$scratch/unpacked
+mkdir "$unpacked"
+tar -xzf "$tarball" -C "$unpacked"
+tree="$unpacked/das-$version"
+directory=$tree
 while [ "$directory" != / ]; do
   [ ! -e "$directory/.git" ] || { echo "$directory/.git: the tarball is to be built with no .git above it"; exit 1; }
   directory=$(dirname "$directory")
 done
-(cd "$source" && if [ -e .commit ]; then sed 1d .commit | sha256sum --quiet --strict -c; fi)
+(cd "$tree" && if [ -e .commit ]; then sed 1d .commit | sha256sum --quiet --strict -c; fi)
 # A tarball made from a patched copy of this one names no commit.
 repository=$(jq -r .repository build/package/release.json)
 tarball_of() { # the source tarball of the tree $1, as $1.tar.gz; prints the commit it names
   release/das-release source --tree "$1" --out "$1.tar.gz" --version "$version" --epoch 0 --repository "$repository"
 }
 patched=$scratch/patched
-cp -r "$source" "$patched"
+cp -r "$tree" "$patched"
 echo '// patched' >>"$patched/src/das.cpp"
 if [ -n "$(tarball_of "$patched")" ] || tar -tzf "$patched.tar.gz" | grep -x "das-$version/.commit"; then
   echo "a tarball made from a patched source still names the commit"; exit 1
@@ -168,22 +170,8 @@ echo "each tarball names the newest of das's commits whose files it holds, modes
   "untracked, excluded, skipped and executable files, a shallow clone, a clone of a path, a distribution's" \
   "repository with packaging or a patch on das's history or made from the tarball, a link and odd names;" \
   "a submodule and another user's checkout refused"
-cp "$packages/SHA256SUMS" "$source/"
-find "$again" -exec touch -h -d '2001-02-03 04:05:06' {} +
-chown -R nobody:nogroup "$again"
-chmod 755 "$scratch"
-# The README's two commands; an install into a scratch DESTDIR; the rebuild of the releases page,
-# which compares the SHA256SUMS; and the programs, before they were stripped.
-setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$again" top="$source" \
-  /bin/bash -euc 'umask 002; cd "$1"
-    shown "cmake --workflow --preset release && build/release/das" </dev/null >release.log || { cat release.log; exit 1; }
-    tail -n 2 release.log; echo
-    shown "cmake --workflow --preset test" >test.log 2>&1 || { cat test.log; exit 1; }
-    tail -n 3 test.log
-    DESTDIR="$2" cmake --install build/release >/dev/null
-    shown "cmake --workflow --preset package && diff SHA256SUMS build/package/packages/SHA256SUMS" >package.log 2>&1 ||
-      { cat package.log; exit 1; }
-    cmake --preset dynamic >/dev/null && cmake --build --preset dynamic >/dev/null' - "$source" "$again/destdir"
+# Built again from the tarball by nobody (rebuilt_from_tarball), the same bytes.
+rebuilt_from_tarball
 diff <(cd "$again/destdir" && find . -type f | LC_ALL=C sort) \
      <(printf '%s\n' ./usr/local/bin/das ./usr/local/share/doc/das/LICENSE ./usr/local/share/man/man1/das.1)
 said "das installed into a DESTDIR from the source tarball, given 5," "$(echo 5 | "$again/destdir/usr/local/bin/das")" "$(printf 'Hello, world!\ndas 5')"

@@ -234,6 +234,37 @@ shared_libc() {
   export DAS_LIBC_SHARED=$scratch/libc
 }
 
+# The release built again from its source tarball, once in a run of .ci/run, by the stage that first
+# needs it (distcheck checks it, reprotest takes it as its control): unpacked at another path, one
+# with a letter outside ASCII in it, with no .git above it, its files dated otherwise, the published
+# SHA256SUMS at its top, and built by an unprivileged user under umask 002, with the README's two
+# commands, an install into a scratch DESTDIR, the releases page's rebuild, which compares the
+# SHA256SUMS, and the dynamic build; the tree is $source, under $again.
+rebuilt=false
+rebuilt_from_tarball() {
+  if $rebuilt; then return; fi
+  make_packages
+  again="$scratch/agaïn"
+  source="$again/das-$(version)"
+  mkdir "$again"
+  tar -xzf "$packages/das-$(version).tar.gz" -C "$again"
+  cp "$packages/SHA256SUMS" "$source/"
+  find "$again" -exec touch -h -d '2001-02-03 04:05:06' {} +
+  chown -R nobody:nogroup "$again"
+  chmod 755 "$scratch"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$again" top="$source" \
+    /bin/bash -euc 'umask 002; cd "$1"
+      shown "cmake --workflow --preset release && build/release/das" </dev/null >release.log || { cat release.log; exit 1; }
+      tail -n 2 release.log; echo
+      shown "cmake --workflow --preset test" >test.log 2>&1 || { cat test.log; exit 1; }
+      tail -n 3 test.log
+      DESTDIR="$2" cmake --install build/release >/dev/null
+      shown "cmake --workflow --preset package && diff SHA256SUMS build/package/packages/SHA256SUMS" >package.log 2>&1 ||
+        { cat package.log; exit 1; }
+      cmake --preset dynamic >/dev/null && cmake --build --preset dynamic >/dev/null' - "$source" "$again/destdir"
+  rebuilt=true
+}
+
 # The packages of this source, made once in a run of .ci/run, by the stage that first needs them.
 packages=build/package/packages
 packages_made=false

@@ -268,4 +268,7 @@ secret=(-e 'BEGIN PGP PRIVATE[ ]KEY' -e 'minisign encrypted secret[ ]key')
 if grep -rl "${secret[@]}" "$signed" "$release/source/build/package/aur" || git ls-files -z | xargs -0 grep -l "${secret[@]}"; then
   echo "a secret key above"; exit 1
 fi
+# The release's own checks of a signed release: every file it signs signed, each signature the release
+# key's (gpgv's VALIDSIG its primary key's fingerprint), and nothing else beside it.
+python3 -m pytest -q -p no:cacheprovider release/tests --release "$signed" -k test_made_release
 echo "signed by $DAS_FINGERPRINT (OpenPGP) and $(tail -n 1 "$signed/das-release.pub") (minisign)"
