@@ -2,10 +2,12 @@
 where it enters (at configure time, before anything is built): each refuses a bad value with a
 sentence that names it, what is wrong, and what it must be.
 
-A text that goes into a package is UTF-8, holds no control character (a line break, a carriage
-return, a tab: none of the packages' languages carries them all), and is not empty; an address is
+A text that goes into a package is UTF-8, holds no control, format or separator character (a line
+break, a carriage return, a tab: none of the packages' languages carries them all; a direction
+override, which shows it as something else), and is not empty; an address is
 one that every package format takes as it is; a build's name becomes a directory and a preset's
 name, so it is lower-case letters, digits and '-'."""
+import json
 import re
 import unicodedata
 
@@ -14,10 +16,16 @@ class Bad(SystemExit):
     """A value refused, in a sentence."""
 
 
+# What no one-line text holds: controls (C0, DEL, C1), format characters (the bidirectional
+# overrides and isolates, which make a summary display as something else) and the line and
+# paragraph separators.
+UNPRINTED = ("Cc", "Cf", "Zl", "Zp")
+
+
 def text(what, value, longest=None):
     """A one-line text: UTF-8, no control character, not empty, no blank at either end."""
     if not isinstance(value, str):
-        raise Bad("%s: %r is not a text" % (what, value))
+        raise Bad("%s: %s is not a text" % (what, json.dumps(value)))
     try:
         value.encode("utf-8")
     except UnicodeEncodeError:
@@ -25,11 +33,11 @@ def text(what, value, longest=None):
                   % (what, value.encode("utf-8", "surrogateescape").decode("utf-8", "replace"))) from None
     if not value.strip():
         raise Bad("%s: empty; every package needs it" % what)
-    controls = sorted({"U+%04X" % ord(c) for c in value if unicodedata.category(c) == "Cc"})
+    controls = sorted({"U+%04X" % ord(c) for c in value if unicodedata.category(c) in UNPRINTED})
     if controls:
-        raise Bad("%s: holds the control character%s %s (a line break, a carriage return, a tab or the like), which "
-                  "the packages cannot carry; make it one line of printable text: %r"
-                  % (what, "s" if len(controls) > 1 else "", ", ".join(controls), value))
+        raise Bad("%s: holds the control character%s %s (a line break, a carriage return, a tab, a direction "
+                  "override or the like), which the packages cannot carry or would show as something else; make it "
+                  "one line of printable text: %r" % (what, "s" if len(controls) > 1 else "", ", ".join(controls), value))
     if value != value.strip():
         raise Bad("%s: begins or ends with a blank: %r" % (what, value))
     if longest and len(value) > longest:
@@ -72,6 +80,8 @@ def version(value, what="the version"):
 def paragraphs(what, value):
     """A long description: lines of text, none empty, none begun with '.' (a .deb's description
     takes such a line as a paragraph break, and there is no way to write it)."""
+    if not isinstance(value, str):
+        raise Bad("%s: %s is not a text" % (what, json.dumps(value)))
     for line in value.split("\n"):
         text(what, line)
         if line.startswith("."):
