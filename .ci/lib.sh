@@ -17,8 +17,8 @@ install_missing() {
   if ((${#missing[@]})); then
     echo "missing for a package build: ${missing[*]}"
     shown "release/das-release debian architectures | xargs -r -n 1 dpkg --add-architecture"
-    shown "release/das-release debian sources >/etc/apt/sources.list.d/das-sources.sources"
     DEBIAN_FRONTEND=noninteractive shown "apt-get update && apt-get install -y --no-install-recommends \$(release/das-release debian packages)"
+    shown "release/das-release debian sources >/etc/apt/sources.list.d/das-sources.sources && apt-get update"
   fi
   # Every build of the table, tested here under its runner, needs what its row says.
   for package in $(release/das-release debian tested) \

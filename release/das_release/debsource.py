@@ -62,7 +62,8 @@ def one_line_entries(text):
 
 
 def entries(etc="/etc/apt"):
-    """Every enabled entry of apt's sources here, but those of this tool's own file."""
+    """Every enabled entry of apt's sources here, but those of this tool's own file; an entry, binary
+    or source, that turns apt's check of the archive's signature off stops it, named by its file."""
     paths = [os.path.join(etc, "sources.list")] + sorted(glob.glob(os.path.join(etc, "sources.list.d", "*")))
     found = []
     for path in paths:
@@ -74,8 +75,21 @@ def entries(etc="/etc/apt"):
             continue
         for entry in stanzas(text) if path.endswith(".sources") else one_line_entries(text):
             if entry.get("Enabled", "yes").lower() != "no":
+                checked(path, entry)
                 found.append(entry)
     return found
+
+
+def checked(path, entry):
+    """Refuses an entry with an option that turns apt's check of the archive's signature off."""
+    unchecked = {field.lower() for field, _ in UNCHECKED}
+    for name, value in entry.items():
+        if name.lower() in unchecked and value.strip().lower() not in ("no", "false", "0"):
+            raise SystemExit("%s: the %s entry for %s says %s: %s, which turns off apt's check of the archive's "
+                             "signature; a source fetched so would not be checked against the archive's signed "
+                             "index, so this tool neither writes source lines nor fetches a source while it is "
+                             "there: remove the option" % (path, entry.get("Types", "?"), entry.get("URIs", "?"),
+                                                           name, value))
 
 
 def sources(etc="/etc/apt"):
@@ -87,16 +101,9 @@ def sources(etc="/etc/apt"):
         if "deb-src" in entry.get("Types", "").split():
             present.update((uri, suite) for uri in entry["URIs"].split() for suite in entry["Suites"].split())
     out = [MADE + ", with the same keyring.\n"]
-    unchecked = {field.lower() for field, _ in UNCHECKED}
     for entry in found:
         if "deb" not in entry.get("Types", "").split():
             continue
-        for name, value in entry.items():
-            if name.lower() in unchecked and value.strip().lower() not in ("no", "false", "0"):
-                raise SystemExit("the apt entry for %s says %s: %s, which turns off apt's check of the archive's "
-                                 "signature; a source fetched so would not be checked against the archive's signed "
-                                 "index, so no source line is written for it: remove the option, or add the source "
-                                 "line yourself" % (entry.get("URIs", "?"), name, value))
         uris = [uri for uri in entry["URIs"].split() if any(
             (uri, suite) not in present for suite in entry["Suites"].split())]
         if not uris:
@@ -138,9 +145,10 @@ def source_of(binary):
     return name, version
 
 
-def fetch(binary, into=None):
+def fetch(binary, into=None, etc="/etc/apt"):
     """Checks that apt can fetch the source of the binary package here; with into, fetches it there,
     unpacked in into/source, beside its .dsc. Returns the .dsc's name (fetched, or only checked)."""
+    entries(etc)
     name, version = source_of(binary)
     versions = [fields.get("Version") for fields in stanzas(said(["apt-cache", "showsrc", "--only-source", name]))]
     if version not in versions:

@@ -4,6 +4,8 @@ built here is named by the .dsc it was built from."""
 import hashlib
 import subprocess
 
+import re
+
 import pytest
 
 from das_release import builtfrom, debsource
@@ -66,12 +68,22 @@ def test_a_library_built_here_is_named_by_its_dsc(tmp_path):
 
 @pytest.mark.parametrize("entry", [
     "deb [trusted=yes] http://example.org/debian bookworm main\n",
+    "deb-src [trusted=yes] http://example.org/debian bookworm main\n",
     "deb [allow-insecure=yes] http://example.org/debian bookworm main\n",
+    "deb [arch=amd64 allow-weak=yes] http://example.org/debian bookworm main\n",
+    "deb [allow-downgrade-to-insecure=yes] http://example.org/debian bookworm main\n",
     "Types: deb\nURIs: http://example.org/debian\nSuites: bookworm\nComponents: main\nTrusted: yes\n",
+    "Types: deb-src\nURIs: http://example.org/debian\nSuites: bookworm\nComponents: main\nTrusted: yes\n",
+    "Types: deb\nURIs: http://example.org/debian\nSuites: bookworm\nComponents: main\nAllow-Insecure: yes\n",
 ])
-def test_an_entry_whose_signature_apt_does_not_check_is_refused(tmp_path, entry):
+def test_an_entry_whose_signature_apt_does_not_check_is_refused(tmp_path, entry, monkeypatch):
     (tmp_path / "sources.list.d").mkdir()
     name = "sources.list.d/x.sources" if entry.startswith("Types") else "sources.list"
     (tmp_path / name).write_text(entry)
-    with pytest.raises(SystemExit, match="turns off apt's check of the archive's signature"):
+    said = "%s: the %s entry for http://example.org/debian says " % (tmp_path / name, entry.split()[1 if entry.startswith("Types") else 0])
+    with pytest.raises(SystemExit, match=re.escape(said) + ".*turns off apt's check of the archive's signature"):
         debsource.sources(str(tmp_path))
+    # Nor is a source fetched while it is there: apt is never asked.
+    monkeypatch.setattr(debsource, "said", lambda command: pytest.fail("asked %s" % command))
+    with pytest.raises(SystemExit, match="turns off apt's check"):
+        debsource.fetch("musl-dev", etc=str(tmp_path))
