@@ -42,6 +42,16 @@ refused "needs wine64, which is not here: install Debian's wine64" "--preset win
 refused "DAS_ALSO_BUILD: no such build: win64 (the builds: $(echo native $(other_builds) | sed 's/ /, /g'))" \
   "--preset release -DDAS_ALSO_BUILD=win64"
 refused "DAS_TEST_BUILD: no such build: mussl" "--preset release -DDAS_TEST_BUILD=mussl"
+# The caller's compiler flags: refused by a package build, naming the variable; a build from source takes them.
+said=$(CXXFLAGS=-fno-inline cmake --preset package -B "$scratch/flags" 2>&1 || true)
+has_line "a package build configured with CXXFLAGS exported" "$(tr -s ' \n' '  ' <<<"$said")" \
+  -F "CXXFLAGS is set in the environment (CXXFLAGS=-fno-inline), which would change the packages' bytes"
+if grep '^CMAKE_CXX_COMPILER:' "$scratch/flags/CMakeCache.txt" 2>/dev/null; then
+  echo "a package build refused the caller's flags only once it had probed a compiler"; exit 1
+fi
+CXXFLAGS=-fno-inline cmake --preset release -B "$scratch/flags-release" >/dev/null
+has_line "the release build configured with CXXFLAGS exported: its CMAKE_CXX_FLAGS" \
+  "$(grep '^CMAKE_CXX_FLAGS:' "$scratch/flags-release/CMakeCache.txt")" -F -- "-fno-inline"
 refused "install Debian's python3" "--preset release -DPython3_EXECUTABLE=/nonexistent/python3"
 
 # Each bad value, in a copy of the source whose package build made a release before: the package

@@ -44,7 +44,9 @@ ExternalProject_Add(das_libc
   INSTALL_DIR ${DAS_LIBC_PREFIX}
   DOWNLOAD_COMMAND ${das_tool} debian fetch-source ${libc_package} --into ${DAS_LIBC_SOURCE_PACKAGE}
   BUILD_IN_SOURCE ON
-  CONFIGURE_COMMAND ${CMAKE_COMMAND} -E env CC=${CMAKE_C_COMPILER} AR=${CMAKE_AR} RANLIB=${CMAKE_RANLIB}
+  # Only the flags given here: none of the caller's.
+  CONFIGURE_COMMAND ${CMAKE_COMMAND} -E env --unset=CPPFLAGS --unset=LDFLAGS CC=${CMAKE_C_COMPILER} AR=${CMAKE_AR}
+    RANLIB=${CMAKE_RANLIB}
     "CFLAGS=-O2 -fstack-protector-strong"
     ./configure --target=${DAS_BUILD_${DAS_BUILD}_MUSL} --prefix=${prefix} --disable-shared --disable-wrapper
   BUILD_COMMAND ${DAS_MAKE} -j${jobs}
