@@ -2,6 +2,7 @@
 import argparse
 import os
 import platform
+import signal
 import sys
 
 from . import builtfrom, changelog, cyclonedx, debsource, facts, jsonout, pages, release, source, table
@@ -130,6 +131,15 @@ def aur(arguments):
     arch.write(arguments.release, arguments.aur)
 
 
+def stop_on_signals():
+    """SIGTERM and SIGHUP (a closed terminal, a stopped job) stop the tool as Ctrl-C does: each step
+    then removes what it had made aside and leaves the release as it was."""
+    def stopped(number, frame):
+        raise KeyboardInterrupt(signal.Signals(number).name)
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, stopped)
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="release/das-release", description="das's release tool")
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
@@ -241,6 +251,7 @@ def main(argv=None):
         parser.print_help(sys.stderr)
         raise SystemExit(2)
     arguments = parser.parse_args(argv)
+    stop_on_signals()
     # Every failure is a sentence and status 1, never a traceback: the tool's own refusals say what is
     # wrong and what to do; a file that cannot be read or written is named with the system's reason.
     try:

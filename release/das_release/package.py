@@ -49,6 +49,25 @@ def ours(record, packages):
                          % (packages, ", ".join(others[:5])))
 
 
+def kept(done, made):
+    """The signatures and public keys of the release in done go with the one just made where its
+    SHA256SUMS is the same, byte for byte: they sign the same files. Else they are dropped, and it
+    says so."""
+    signed = sorted(name for name in os.listdir(done) if name.endswith(SIGNATURES) or name in KEYS) \
+        if os.path.isdir(done) else []
+    if not signed:
+        return
+    with open(os.path.join(done, "SHA256SUMS"), "rb") as before, open(os.path.join(made, "SHA256SUMS"), "rb") as now:
+        same = before.read() == now.read()
+    if not same:
+        print("-- SHA256SUMS changed: the signatures of the release before (%s) are dropped; sign this one"
+              % ", ".join(signed), flush=True)
+        return
+    for name in signed:
+        shutil.copy2(os.path.join(done, name), os.path.join(made, name))
+    print("-- SHA256SUMS is the one signed before: its signatures and keys kept", flush=True)
+
+
 def make(release_json, config, cmake):
     record = releases.read(release_json)
     table = releases.table_of(record)
@@ -69,6 +88,7 @@ def make(release_json, config, cmake):
                              "was." % (error.code, steps[-1], done)) from None
         raise
     os.chmod(packages, 0o755)
+    kept(done, packages)
     if os.path.exists(done):
         old = tempfile.mkdtemp(prefix=".packages-old.", dir=os.path.dirname(done))
         os.rename(done, os.path.join(old, "packages"))

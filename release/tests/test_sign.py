@@ -7,7 +7,7 @@ import subprocess
 
 import pytest
 
-from das_release import sign
+from das_release import cli, sign
 
 GPG = """#!/bin/sh
 case "$*" in
@@ -16,10 +16,13 @@ case "$*" in
 esac
 """
 # minisign at its prompt, where the releaser presses Ctrl-C (or, failing, says no).
-MINISIGN = {"interrupted": "#!/bin/sh\nkill -INT $PPID\nsleep 5\n", "failing": "#!/bin/sh\nexit 2\n"}
+MINISIGN = {"interrupted": "#!/bin/sh\nkill -INT $PPID\nsleep 5\n", "failing": "#!/bin/sh\nexit 2\n",
+            "terminated": "#!/bin/sh\nkill -TERM $PPID\nsleep 5\n", "hung up": "#!/bin/sh\nkill -HUP $PPID\nsleep 5\n"}
 
 
 @pytest.mark.parametrize("how, said", [("interrupted", "Nothing is signed: interrupted"),
+                                       ("terminated", "Nothing is signed: interrupted"),
+                                       ("hung up", "Nothing is signed: interrupted"),
                                        ("failing", "Nothing is signed: signing SHA256SUMS with the minisign key")])
 def test_signing_that_stops_leaves_nothing(tmp_path, monkeypatch, request, how, said):
     tools = tmp_path / "tools"
@@ -30,8 +33,10 @@ def test_signing_that_stops_leaves_nothing(tmp_path, monkeypatch, request, how, 
     monkeypatch.setenv("PATH", "%s:%s" % (tools, os.environ["PATH"]))
     # Ctrl-C at a terminal interrupts the tool, even where these tests run with SIGINT ignored (a
     # job in the background of a shell without job control).
-    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
-    request.addfinalizer(lambda: signal.signal(signal.SIGINT, previous))
+    previous = {number: signal.getsignal(number) for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)}
+    request.addfinalizer(lambda: [signal.signal(number, handler) for number, handler in previous.items()])
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    cli.stop_on_signals()
     packages = tmp_path / "build" / "packages"
     packages.mkdir(parents=True)
     for name in ("das-1.tar.gz", "das-1.provenance.json"):
