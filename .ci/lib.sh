@@ -349,6 +349,9 @@ sign_release() {
   local clone=$release/packager/aur-clone other=$release/packager/other name
   git init -q "$clone"
   echo "the maintainer's" >"$clone/README.md"
+  mkdir -p "$clone/keys/pgp"
+  echo "a co-maintainer's key" >"$clone/keys/pgp/0123456789ABCDEF0123456789ABCDEF01234567.asc"
+  echo "the maintainer's" >"$clone/keys/README"
   mkdir "$other"
   echo "the maintainer's" >"$other/notes.txt"
   chown -R nobody:nogroup "$clone" "$other"
@@ -358,6 +361,9 @@ sign_release() {
     [ -e "$clone/$name" ] || { echo "$clone/$name: not there after the AUR's step wrote into the clone"; return 1; }
   done
   [ "$(cat "$clone/README.md")" = "the maintainer's" ] || { echo "$clone/README.md: changed by the AUR's step"; return 1; }
+  [ "$(cat "$clone/keys/pgp/0123456789ABCDEF0123456789ABCDEF01234567.asc" "$clone/keys/README")" = \
+    "a co-maintainer's key"$'\n'"the maintainer's" ] || { echo "$clone/keys: a file of the maintainer's changed by the AUR's step"; return 1; }
+  [ "$(ls "$clone/keys/pgp" | wc -l)" = 2 ] || { echo "$clone/keys/pgp: not the co-maintainer's key and the release key: $(ls "$clone/keys/pgp")"; return 1; }
   if as_nobody /nonexistent 'cd "$1" && release/das-release aur --aur "$2"' "$release/source" "$other" \
        >"$release/packager/other.log" 2>&1 ||
      ! grep -F "$other: neither a git clone nor a directory this step wrote: it holds notes.txt" \
@@ -365,6 +371,6 @@ sign_release() {
     cat "$release/packager/other.log"; echo "$other: a directory of someone else's was not refused, saying why"; return 1
   fi
   [ "$(ls -A "$other")" = notes.txt ] || { echo "$other: changed, though refused: $(ls -A "$other")"; return 1; }
-  echo "the AUR's files written into a clone, whose .git and README.md stay; a directory of someone else's refused"
+  echo "the AUR's files written into a clone, whose .git, README.md and a co-maintainer's key stay; a directory of someone else's refused"
   release_signed=true
 }

@@ -73,9 +73,11 @@ def pkgbuild(record, architectures, sha256, fingerprint):
         fingerprint=quote.shell(fingerprint))
 
 
-# What the step writes in the AUR's directory; all else there (a clone's .git, a file of the
-# maintainer's) it leaves as it is.
-WRITTEN = ("PKGBUILD", ".SRCINFO", "keys")
+# What the step writes in the AUR's directory: these, and the release key as keys/pgp/<fingerprint>.asc;
+# all else there (a clone's .git, a file of the maintainer's, a co-maintainer's key) it leaves as it is.
+WRITTEN = ("PKGBUILD", ".SRCINFO")
+# What a directory that is no clone may hold, for the step to write in it again.
+OURS = WRITTEN + ("keys",)
 
 
 def _writable(aur):
@@ -96,7 +98,7 @@ def _ours(aur):
         raise SystemExit("%s: not a directory; name a directory for the AUR's files with --aur" % aur)
     if os.path.exists(os.path.join(aur, ".git")):
         return
-    others = sorted(set(os.listdir(aur)) - set(WRITTEN))
+    others = sorted(set(os.listdir(aur)) - set(OURS))
     if others:
         raise SystemExit("%s: neither a git clone nor a directory this step wrote: it holds %s. Name the clone of "
                          "the AUR's repository, an empty directory or a new one with --aur; nothing is written"
@@ -121,6 +123,13 @@ def _signed(packages, record, home):
     if not keys:
         raise SystemExit(key + ": no OpenPGP key in it")
     fingerprint = keys[0]
+    # A key revoked (its revocation in the file) or expired: makepkg would refuse its signature, and
+    # a downloader's check of the release refuses a revoked one.
+    validity = [line.split(":")[1] for line in listed.stdout.splitlines() if line.startswith("pub:")][:1]
+    if validity and validity[0] in ("r", "e"):
+        raise SystemExit("%s: the release key %s is %s, so the AUR's files are not written for it: sign the release "
+                         "with a valid key (release/das-release sign)"
+                         % (key, fingerprint, "revoked" if validity[0] == "r" else "expired"))
     tarball = os.path.join(packages, record["source"])
     print("-- Checking the signature of %s by the key %s" % (tarball, fingerprint), flush=True)
     subprocess.run(["gpg", "--batch", "--no-autostart", "--quiet", "--import", key], stdout=subprocess.DEVNULL,
@@ -180,12 +189,9 @@ def write(release_json, aur):
         if done.returncode:
             raise SystemExit("makepkg --printsrcinfo could not write the .SRCINFO (%d):\n%s"
                              % (done.returncode, done.stderr))
-        old = os.path.join(aside, "old")
-        os.mkdir(old)
-        for name in WRITTEN:
-            if os.path.lexists(os.path.join(aur, name)):
-                os.rename(os.path.join(aur, name), os.path.join(old, name))
-        for name in WRITTEN:
+        # Each file into its place by a rename, which replaces the one there whole.
+        os.makedirs(os.path.join(aur, "keys", "pgp"), exist_ok=True)
+        for name in WRITTEN + (os.path.join("keys", "pgp", fingerprint + ".asc"),):
             os.rename(os.path.join(new, name), os.path.join(aur, name))
     except BaseException as error:
         shutil.rmtree(aside, ignore_errors=True)

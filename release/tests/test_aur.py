@@ -1,6 +1,7 @@
 """The AUR's step: the folder it writes in, and the PKGBUILD's source as makepkg splits it."""
 import os
 import subprocess
+import time
 
 import pytest
 
@@ -66,7 +67,7 @@ def signed(tmp_path):
     def sign_as(user):
         gpg("--yes", "--local-user", user, "--armor", "--detach-sign", "--output", str(packages / "das-1.tar.gz.asc"),
             str(packages / "das-1.tar.gz"))
-    yield packages, sign_as
+    yield packages, sign_as, gpg
     subprocess.run(["gpgconf", "--kill", "gpg-agent"], env=env)
 
 
@@ -77,21 +78,41 @@ def check(packages, tmp_path):
 
 
 def test_the_release_key_s_signature_is_taken(signed, tmp_path):
-    packages, sign_as = signed
+    packages, sign_as, _ = signed
     sign_as("The das developers")
     assert len(check(packages, tmp_path)) == 40
 
 
 def test_another_key_s_signature_is_refused(signed, tmp_path):
-    packages, sign_as = signed
+    packages, sign_as, _ = signed
     sign_as("Someone else")
     with pytest.raises(SystemExit, match="not a good signature of .* by the release key"):
         check(packages, tmp_path)
 
 
 def test_a_tarball_changed_since_it_was_listed_is_refused(signed, tmp_path):
-    packages, sign_as = signed
+    packages, sign_as, _ = signed
     sign_as("The das developers")
     (packages / "das-1.tar.gz").write_bytes(b"another source")
     with pytest.raises(SystemExit, match="SHA256SUMS does not match the files beside it"):
+        check(packages, tmp_path)
+
+
+@pytest.mark.parametrize("how", ["revoked", "expired"])
+def test_a_release_key_revoked_or_expired_is_refused(signed, tmp_path, how):
+    packages, sign_as, gpg = signed
+    user = "The das developers <das@example.org>"
+    if how == "revoked":
+        sign_as("The das developers")
+        fingerprint = gpg("--with-colons", "--list-keys", user).decode().split("fpr:::::::::")[1][:40]
+        revocation = (tmp_path / "gnupg" / "openpgp-revocs.d" / (fingerprint + ".rev")).read_text()
+        (tmp_path / "revocation").write_text(revocation.replace(":-----BEGIN", "-----BEGIN"))
+        gpg("--import", str(tmp_path / "revocation"))
+    else:
+        user = "Expiring <das@example.org>"
+        gpg("--quick-gen-key", user, "ed25519", "sign", "seconds=1")
+        sign_as("Expiring")
+        time.sleep(2)
+    (packages / "das-release-key.asc").write_bytes(gpg("--armor", "--export", user))
+    with pytest.raises(SystemExit, match="the release key [0-9A-F]{40} is %s, so the AUR's files are not written" % how):
         check(packages, tmp_path)
