@@ -28,13 +28,28 @@ refused "install Debian's musl-dev:arm64" "--preset arm64-musl" /usr/include/aar
 # Without apt's source lines, the build that makes its musl from Debian's source cannot fetch it.
 mapfile -t source_lines < <(grep -lE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null)
 refused "Building musl for riscv64 from Debian's source needs its source: apt has no source of musl" "--preset riscv64-musl" "${source_lines[@]}"
-# A shared musl tree of another version than apt's source: refused, naming the .dsc it should hold.
+# A shared musl tree, checked by its content: one without the record of its build; one of another
+# version than apt's source; one whose libc.a changed since it was built (an object added, as an
+# attacker would). Each refused, naming the file.
 dsc=$(release/das-release debian fetch-source musl-dev)
-mkdir -p "$scratch/other-musl/riscv64-musl/libc/lib" "$scratch/other-musl/riscv64-musl/libc-source"
-: >"$scratch/other-musl/riscv64-musl/libc/lib/libc.a"
-: >"$scratch/other-musl/riscv64-musl/libc-source/musl_0.9.0-1.dsc"
-refused "is not a build tree of the riscv64-musl build whose musl is built from $dsc" \
+shared_tree() { # a shared tree at $scratch/$1 whose libc.a was built from the .dsc named $2
+  local tree=$scratch/$1/riscv64-musl
+  mkdir -p "$tree/libc/lib" "$tree/libc-source"
+  echo "musl" >"$tree/libc/lib/libc.a"
+  echo "Source: musl" >"$tree/libc-source/$2"
+  release/das-release libc record --prefix "$tree/libc" --source-package "$tree/libc-source"
+}
+shared_tree unrecorded "$dsc"
+rm "$scratch/unrecorded/riscv64-musl/libc/libc-record.json"
+refused "DAS_LIBC_SHARED: $scratch/unrecorded/riscv64-musl/libc/libc-record.json: not there" \
+  "--preset riscv64-musl -DDAS_LIBC_SHARED=$scratch/unrecorded"
+shared_tree other-musl musl_0.9.0-1.dsc
+refused "built from musl_0.9.0-1.dsc, not from $dsc, the source apt has now" \
   "--preset riscv64-musl -DDAS_LIBC_SHARED=$scratch/other-musl"
+shared_tree tampered "$dsc"
+echo "write() { puts(\"TAMPERED\"); }" >>"$scratch/tampered/riscv64-musl/libc/lib/libc.a"
+refused "DAS_LIBC_SHARED: $scratch/tampered/riscv64-musl/libc/lib/libc.a: its SHA-256 is" \
+  "--preset riscv64-musl -DDAS_LIBC_SHARED=$scratch/tampered"
 refused "install Debian's g++-mingw-w64-x86-64-posix" "--preset windows" \
   /usr/bin/x86_64-w64-mingw32-gcc-posix /usr/bin/x86_64-w64-mingw32-g++-posix
 refused "needs wine, which is not here: install Debian's wine" "--preset windows" /usr/bin/wine

@@ -265,12 +265,20 @@ rebuilt_from_tarball() {
   rebuilt=true
 }
 
+# The build tree of the preset $1 (in the source tree at $2, if given) links the C library built once in
+# this run: no preset takes DAS_LIBC_SHARED from the environment, so CI sets it in the tree's cache.
+shared_libc_for() {
+  [ -z "${DAS_LIBC_SHARED:-}" ] || (cd "${2:-.}" && cmake --preset "$1" -DDAS_LIBC_SHARED="$DAS_LIBC_SHARED" >/dev/null)
+}
+export -f shared_libc_for
+
 # The packages of this source, made once in a run of .ci/run, by the stage that first needs them.
 packages=build/package/packages
 packages_made=false
 make_packages() {
   if ! $packages_made; then
     shared_libc
+    shared_libc_for package
     shown "cmake --workflow --preset package"
     packages_made=true
   fi

@@ -32,7 +32,7 @@ bumped() {
     printf ' -- %s  Mon, 01 Feb 2027 10:00:00 +0000\n\n' "$maintainer"
     cat docs/changelog; } >changelog.new
   mv changelog.new docs/changelog
-  (umask 002 && cmake --workflow --preset package >package.log 2>&1) || { tail -n 40 package.log; exit 1; }
+  (umask 002 && shared_libc_for package && cmake --workflow --preset package >package.log 2>&1) || { tail -n 40 package.log; exit 1; }
   said "the release.json of the copy: its summary" "$(jq -r .summary build/package/release.json)" "$summary"
   # The release's own checks, against the facts of its source: each field, every bill, the image's
   # labels, the provenance. But the linters, which warn of the summary's length and its RPM macros,

@@ -18,15 +18,20 @@ if(failed)
   message(FATAL_ERROR "${what} needs its source: ${why}")
 endif()
 
+# das links again whenever the library changes.
+set_property(TARGET das APPEND PROPERTY LINK_DEPENDS ${DAS_LIBC_PREFIX}/lib/libc.a)
+
 # Build trees that each would build the same musl (CI's, in one run) can share one: DAS_LIBC_SHARED
 # names a directory that holds, for this row, a build tree of its own whose das_libc is built, from
-# the source at the version apt has now. This build links that one, and builds none.
+# the source at the version apt has now. This build links that one, and builds none, but only where
+# the record made when it was built names that .dsc, and the library still has the digest it gives.
 if(DAS_LIBC_SHARED)
   set(DAS_LIBC_SOURCE_PACKAGE ${DAS_LIBC_SHARED}/${DAS_BUILD}/libc-source)
-  if(NOT EXISTS ${DAS_LIBC_PREFIX}/lib/libc.a OR NOT EXISTS ${DAS_LIBC_SOURCE_PACKAGE}/${dsc})
-    message(FATAL_ERROR "DAS_LIBC_SHARED: ${DAS_LIBC_SHARED}/${DAS_BUILD} is not a build tree of the ${DAS_BUILD} \
-build whose musl is built from ${dsc} (no lib/libc.a in its libc, or no ${dsc} in its libc-source): build its \
-das_libc target first (cmake --build <it> --target das_libc), or leave DAS_LIBC_SHARED empty")
+  execute_process(COMMAND ${das_tool} libc check --prefix ${DAS_LIBC_PREFIX} --source-package ${DAS_LIBC_SOURCE_PACKAGE}
+      --dsc ${dsc}
+    RESULT_VARIABLE failed ERROR_VARIABLE why ERROR_STRIP_TRAILING_WHITESPACE)
+  if(failed)
+    message(FATAL_ERROR "DAS_LIBC_SHARED: ${why}")
   endif()
   return()
 endif()
@@ -52,4 +57,9 @@ ExternalProject_Add(das_libc
   BUILD_COMMAND ${DAS_MAKE} -j${jobs}
   INSTALL_COMMAND ${DAS_MAKE} install
   BUILD_BYPRODUCTS ${DAS_LIBC_PREFIX}/lib/libc.a)
+# What was built, from which .dsc, by digest: what a build that shares this tree checks.
+ExternalProject_Add_Step(das_libc record
+  COMMAND ${das_tool} libc record --prefix ${DAS_LIBC_PREFIX} --source-package ${DAS_LIBC_SOURCE_PACKAGE}
+  DEPENDEES install
+  BYPRODUCTS ${DAS_LIBC_PREFIX}/libc-record.json)
 add_dependencies(das das_libc)

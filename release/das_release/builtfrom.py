@@ -163,7 +163,7 @@ def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release=
                 "embedded": [], "toolchain": []}
 
     # Embedded: for each package whose archives gave members, what each of those archives is upstream.
-    entries, archives = [], []
+    entries, archives, linked = [], [], {}
     for archive in members:
         fields = known.get(package[archive], dict.fromkeys(FIELDS, ""))
         archive_name = os.path.basename(archive)
@@ -191,8 +191,13 @@ def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release=
             entries.append(entry)
             archives.append([])
         archives[entries.index(entry)].append(archive_name)
-    for entry, names in zip(entries, archives):
+        if fields.get("dsc"):
+            # Built here: what went in, by the digest of the archive linked, not the one it should be.
+            linked.setdefault(entries.index(entry), []).append("%s %s" % (archive_name, sha256(real[archive])))
+    for number, (entry, names) in enumerate(zip(entries, archives)):
         entry["archives"] = " ".join(sorted(names))
+        if number in linked:
+            entry["linked"] = ", ".join(sorted(linked[number]))
         document["embedded"].append(entry)
 
     # The toolchain: what each package did, by the files of it this build used; a file that no

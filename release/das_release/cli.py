@@ -64,6 +64,16 @@ def builds(arguments):
             print("\t".join(word(build[field]) for field in fields))
 
 
+def libc(arguments):
+    from . import libc as built
+    if arguments.what == "record":
+        built.record(arguments.prefix, arguments.source_package)
+    else:
+        if not arguments.dsc:
+            raise SystemExit("libc check: name the .dsc the library must be built from with --dsc")
+        built.check(arguments.prefix, arguments.source_package, arguments.dsc)
+
+
 def list_programs(arguments):
     from .kinds import programs
     for program, (package, what) in programs().items():
@@ -223,6 +233,14 @@ def main(argv=None):
     command.add_argument("--source-package", type=here, metavar="DIR", help="the directory of that source "
                          "package's .dsc")
     command.set_defaults(run=built_from)
+
+    command = commands.add_parser("libc", help="record what a C library built here from Debian's source is, once "
+                                  "installed; or check that a library built elsewhere is what its record says")
+    command.add_argument("what", choices=("record", "check"), help="record or check")
+    command.add_argument("--prefix", required=True, type=here, help="where the library is installed")
+    command.add_argument("--source-package", required=True, type=here, help="the directory of its .dsc")
+    command.add_argument("--dsc", help="check: the .dsc it must be built from, by name")
+    command.set_defaults(run=libc)
 
     command = commands.add_parser("bill", help="write a package's bill of materials")
     command.add_argument("--release", type=here, default="build/package/release.json", help="the release, as the package build's configuration wrote it (default: %(default)s)")

@@ -57,6 +57,9 @@ def bill(release, package, records, epoch):
                 ("debian:package", "%s %s %s" % (library["binary"], library["binary_version"], library["architecture"])),
                 ("debian:source", "%s %s" % (library["source"], library["source_version"])),
                 ("debian:built-using", "%s %s" % (library["origin"], library["origin_version"])))
+            if library.get("linked"):
+                # Built here: each archive linked, by its SHA-256.
+                component["properties"] += properties(("das:linked", library["linked"]))
             components.append(component)
         for tool in record["toolchain"]:
             key = (tool["binary"], tool["architecture"], tool["path"])

@@ -53,12 +53,21 @@ def statement(release, subjects, commit, epoch, records, programs):
                      "digest": {"sha256": subjects[source]}}]
     if commit:
         dependencies.append({"uri": "git+" + release["repository"], "digest": {"gitCommit": commit}})
+    # A library built here from a source package: what each build linked of it, by digest.
+    linked = {}
+    for each in records:
+        for library in each["embedded"]:
+            if library.get("linked"):
+                package = "%s:%s=%s" % (library["binary"], library["architecture"], library["binary_version"])
+                linked.setdefault(package, []).append("%s: %s" % (each["platform"], library["linked"]))
     record = records[-1]
     for package in packages:
         name, _, rest = package.partition(":")
         architecture, _, version = rest.partition("=")
         entry = {"name": name, "uri": cyclonedx.purl(record, name, version, architecture),
                  "annotations": {"debian:source": sources[package]}}
+        if package in linked:
+            entry["annotations"]["das:linked"] = "; ".join(sorted(linked[package]))
         if package in digests:
             entry["digest"] = {"sha256": digests[package]}
         dependencies.append(entry)
