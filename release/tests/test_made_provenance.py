@@ -89,7 +89,7 @@ def test_every_debian_package_it_names_is_this_machine_s_by_its_digest(release, 
         if digest:
             said("%s: the SHA-256 of %s %s (%s)'s .deb, as apt's lists give it" % (name, package, version, architecture),
                  digest, listed.get((package, version, architecture)))
-    named = {dependency["name"] for dependency in definition["resolvedDependencies"]}
+    named = {dependency.get("name") for dependency in definition["resolvedDependencies"]}
     said("%s: the programs it names of %s" % (name, ", ".join(PROGRAMS)), [p for p in PROGRAMS if p in named],
          list(PROGRAMS))
 
