@@ -150,8 +150,35 @@ def stop_on_signals():
         signal.signal(number, stopped)
 
 
+class Version(argparse.Action):
+    """--version: das's version, from the project's facts, read only when asked."""
+
+    def __init__(self, option_strings, dest, **kwargs):
+        super().__init__(option_strings, dest, nargs=0, help="print das's version and exit")
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        print("das %s" % facts.read()["version"])
+        parser.exit()
+
+
+def unknown_option(parser, commands, argv):
+    """An option that the command it was given to does not know is named, with that command's usage,
+    before anything else is said of the command line (such as an option it lacks)."""
+    chosen = parser
+    for word in argv:
+        if word == "--":
+            return
+        if not word.startswith("-") or word == "-":
+            if chosen is parser and word in commands.choices:
+                chosen = commands.choices[word]
+            continue
+        if word.split("=", 1)[0] not in chosen._option_string_actions:
+            chosen.error("no such option: %s" % word.split("=", 1)[0])
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="release/das-release", description="das's release tool")
+    parser.add_argument("--version", action=Version)
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
     here = lambda path: os.path.abspath(path)  # noqa: E731
 
@@ -205,7 +232,7 @@ def main(argv=None):
                                   "architectures to add, the packages; or what every build needs to be tested here; "
                                   "the source lines apt needs (a deb822 file); or fetch a binary package's source "
                                   "(only check that apt can, without --into) and print its .dsc's name")
-    command.add_argument("what", choices=("architectures", "packages", "tested", "sources", "fetch-source"),
+    command.add_argument("what", metavar="WHAT", choices=("architectures", "packages", "tested", "sources", "fetch-source"),
                          help="which of them: architectures, packages, tested, sources or fetch-source")
     command.add_argument("package", nargs="?", help="fetch-source: the binary package")
     command.add_argument("--into", type=here, help="fetch-source: the directory to fetch it into")
@@ -268,6 +295,7 @@ def main(argv=None):
     if not (sys.argv[1:] if argv is None else argv):
         parser.print_help(sys.stderr)
         raise SystemExit(2)
+    unknown_option(parser, commands, sys.argv[1:] if argv is None else argv)
     arguments = parser.parse_args(argv)
     stop_on_signals()
     # Every failure is a sentence and status 1, never a traceback: the tool's own refusals say what is
