@@ -7,6 +7,22 @@ version=$(version)
 # Every file of the release, read as a user's tools read it (release/tests/test_made_*.py), as the
 # releases page shows.
 shown "python3 -m pytest -p no:cacheprovider release/tests --release build/package/packages"
+# das's repository, with this commit pushed to its main as the release steps push it, reached by das's
+# address through git's insteadOf given in the environment, as a mirror would be: the source tarball
+# made again from it is the release's, byte for byte, by the releaser's command and a downloader's.
+git init -q --bare --initial-branch=main "$scratch/das.git"
+git push -q "$scratch/das.git" HEAD:refs/heads/main
+das_mirror=(GIT_CONFIG_COUNT=1 "GIT_CONFIG_KEY_0=url.$scratch/das.git.insteadOf"
+            "GIT_CONFIG_VALUE_0=$(release/das-release facts repository)")
+has_line "the source tarball made again from das's repository" \
+  "$(export "${das_mirror[@]}"; shown "release/das-release verify-source build/package/packages/das-$version.tar.gz")" \
+  -Fx "$packages/das-$version.tar.gz: das's commit $(git rev-parse HEAD), byte for byte"
+mkdir "$scratch/download"
+cp "$packages/das-$version.tar.gz" "$scratch/download/"
+has_line "a downloader's proof that the source tarball is das's" \
+  "$(cd "$scratch/download" && export "${das_mirror[@]}" &&
+     shown "git clone -q https://example.org/das.git das-repository && das-repository/release/das-release verify-source das-$version.tar.gz")" \
+  -Fx "das-$version.tar.gz: das's commit $(git rev-parse HEAD), byte for byte"
 # The pages name the packages of this version.
 for page in $(doc_pages); do
   if grep -Eo 'das[-_][0-9]+\.[0-9.]*[0-9]' "$page" | grep -Evx "das[-_]$version"; then

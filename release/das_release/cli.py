@@ -111,6 +111,11 @@ def make_source(arguments):
     print(commit or "")
 
 
+def verify_source(arguments):
+    from . import verifysource
+    print(verifysource.verify(arguments.tarball, arguments.repository or facts.read()["repository"]))
+
+
 def built_from(arguments):
     if bool(arguments.built_here) != bool(arguments.source_package):
         raise SystemExit("built-from: --built-here and --source-package go together")
@@ -245,6 +250,13 @@ def main(argv=None):
     command.add_argument("--epoch", type=int, required=True, help="the time of every member, in seconds since 1970")
     command.add_argument("--repository", required=True, help="das's repository, whose commits it may name")
     command.set_defaults(run=make_source)
+
+    command = commands.add_parser("verify-source", help="prove a source tarball das's: make it again from the "
+                                  "commit its .commit names, fetched from das's repository, and compare the bytes")
+    command.add_argument("tarball", help="the source tarball, das-<version>.tar.gz")
+    command.add_argument("--repository", help="the repository to fetch from (default: das's, from "
+                         "cmake/project.json; git's insteadOf rules apply)")
+    command.set_defaults(run=verify_source)
 
     command = commands.add_parser("built-from", help="what went into a build's das, from its link map")
     for option, meaning in (("map", "the link map of das"), ("out", "the record to write"),

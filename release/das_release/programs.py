@@ -14,8 +14,16 @@ import tempfile
 
 KEPT = ("PATH", "TMPDIR", "http_proxy", "https_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY")
 # git reads the releaser's own configuration too, where an address's insteadOf lives, which decides
-# where a remote really fetches from.
-GIT_KEPT = ("HOME", "XDG_CONFIG_HOME")
+# where a remote really fetches from: from their home, and from the environment as git itself takes it
+# (GIT_CONFIG_GLOBAL, GIT_CONFIG_COUNT with its GIT_CONFIG_KEY_<n> and GIT_CONFIG_VALUE_<n>, ...), so that
+# the tool judges the address git fetched from; and what git needs to reach a repository over SSH.
+GIT_KEPT = ("HOME", "XDG_CONFIG_HOME", "SSH_AUTH_SOCK", "GIT_SSH", "GIT_SSH_COMMAND", "GIT_SSH_VARIANT")
+
+
+def git_kept():
+    """The names of the caller's environment that git gets: GIT_KEPT and git's configuration."""
+    return GIT_KEPT + tuple(sorted(name for name in os.environ
+                                   if name == "GIT_CONFIG" or name.startswith("GIT_CONFIG_")))
 # gpg and minisign ask for a passphrase at the releaser's terminal, and gpg signs with the keyring of
 # the releaser's home, through its agent.
 SIGNER_KEPT = ("HOME", "GNUPGHOME", "GPG_TTY", "TERM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "LANG",

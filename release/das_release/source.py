@@ -8,17 +8,20 @@ mode 0644 or 0755; gzip writes no name or time.
 
 .commit names a commit on its first line, then every other member's SHA-256 as sha256sum writes it,
 only where the members are that commit's files, byte for byte and mode for mode, and only a commit
-of das's: one that das's repository holds. The tool knows them as the commits reachable from the
-remote-tracking refs of a remote of das's repository (the project's `repository`, or its SSH form),
-such as a clone of das's or a distribution's repository that fetched it; of those, the newest whose
-files the tree's are, so that a commit of packaging alone (debian/, outside PARTS) gives das's
-tarball, and a patch gives none. A remote is das's only where every address it fetches from is
-das's, once git's insteadOf rules apply, and no other remote's fetch writes into its refs; git's
-replacement objects are not honoured, and a repository with grafts is refused. What stays the
-releaser's word is a ref written by hand (git update-ref): git cannot tell it from a fetched one.
-Where no commit is named, the reason is given in a sentence. A tree that knows none of das's commits (a tarball unpacked, with
-or without a repository of its own) passes its .commit on only where every member is still the one
-it lists, so that the tarball made from the tarball is the same."""
+of das's. Whether das's repository holds a commit is proved only by asking it: verifysource makes the
+tarball again from the commit fetched from there. Here, in the releaser's checkout, a guard against a
+mistake takes as das's the commits reachable from the remote-tracking refs of a remote of das's
+repository (the project's `repository`, or its SSH form), such as a clone of das's or a
+distribution's repository that fetched it; of those, the newest whose files the tree's are, so that a
+commit of packaging alone (debian/, outside PARTS) gives das's tarball, and a patch gives none. A
+remote is das's only where every address it fetches from is das's, once git's insteadOf rules apply
+(git gets the releaser's configuration, from the environment too, as when it fetched), and no other
+remote's fetch writes into its refs, a refspec's destination read as git reads it; git's replacement
+objects are not honoured, and a repository with grafts or with remotes in git's legacy files is
+refused. A ref does not say who wrote it (git update-ref, a fetch of pull requests' refs): the guard
+is no proof. Where no commit is named, the reason is given in a sentence. A tree that knows none of
+das's commits (a tarball unpacked, with or without a repository of its own) passes its .commit on only
+where every member is still the one it lists, so that the tarball made from the tarball is the same."""
 import hashlib
 import os
 import re
@@ -28,7 +31,7 @@ import subprocess
 import tarfile
 import tempfile
 
-from .programs import GIT_KEPT, environment, pipe_to_gzip
+from .programs import environment, git_kept, pipe_to_gzip
 from .stage import sha256
 
 WHAT = "The source tarball"
@@ -46,7 +49,7 @@ def _git(tree, *arguments, check=True):
     try:
         done = subprocess.run(["git", "--no-replace-objects", "-C", tree, "-c", "core.quotePath=false"]
                               + list(arguments), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              env=environment(kept=GIT_KEPT))
+                              env=environment(kept=git_kept()))
     except OSError as error:
         raise Refused("git could not be run: %s" % error.strerror) from None
     if check and done.returncode:
@@ -78,6 +81,10 @@ def _writes_into(refspec, prefix):
     source_, colon, destination = refspec.lstrip("+").partition(":")
     if refspec.startswith("^") or not colon or not destination:
         return False
+    # git completes a destination written short: remotes/das/main is refs/remotes/das/main, and a bare
+    # name a branch.
+    if not destination.startswith("refs/"):
+        destination = ("refs/" if destination.startswith(("heads/", "tags/", "remotes/")) else "refs/heads/") + destination
     if "*" in destination:
         fixed = destination[:destination.index("*")]
         return prefix.startswith(fixed) or fixed.startswith(prefix)
@@ -151,6 +158,13 @@ def members(tree):
             raise Refused("%s: the repository has grafts (%s), which give commits parents they do not have: "
                           "remove the file, or make the tarball from a clone without it"
                           % (tree, grafts.strip()))
+        for legacy in ("remotes", "branches"):
+            where = _git(tree, "rev-parse", "--git-path", legacy).stdout.decode("utf-8", "surrogateescape").strip()
+            where = os.path.join(tree, where)
+            if os.path.isdir(where) and os.listdir(where):
+                raise Refused("%s: the repository has remotes in git's legacy files (%s), whose fetches the tool "
+                              "cannot judge: add them as remotes (git remote add) and remove the files, or make the "
+                              "tarball from a clone without them" % (tree, os.path.join(where, sorted(os.listdir(where))[0])))
         said = _git(tree, "ls-files", "-s", "-z", "--", *PARTS).stdout.decode("utf-8", "surrogateescape")
         names = []
         for entry in filter(None, said.split("\0")):
@@ -262,6 +276,12 @@ def make(tree, out, version, epoch, repository):
     names, checkout = members(tree)
     listed = sums(tree, names)
     commit, why = commit_of(tree, names, checkout, repository, listed)
+    write(tree, out, version, epoch, names, listed, commit)
+    return commit, why
+
+
+def write(tree, out, version, epoch, names, listed, commit):
+    """The tarball of the tree's members NAMES, with the .commit of COMMIT and LISTED where there is one."""
     os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
     top = "das-%s" % version
     with tempfile.TemporaryDirectory() as work:
@@ -280,4 +300,3 @@ def make(tree, out, version, epoch, repository):
                      + before + ["-C", tree, "--null", "--verbatim-files-from", "-T", listing], aside, epoch)
         _check(aside, top, names, tree, commit)
         shutil.move(aside, out)
-    return commit, why

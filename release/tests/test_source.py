@@ -125,6 +125,18 @@ def instead_of(tree):
     git(tree, "config", "url.https://example.org/fork.git.insteadOf", DAS)
 
 
+def instead_of_given_in_the_environment(tree):
+    """As git fetches by it: the releaser's git configuration given by GIT_CONFIG_COUNT and its pairs."""
+    return {"GIT_CONFIG_COUNT": "1", "GIT_CONFIG_KEY_0": "url.https://example.org/fork.git.insteadOf",
+            "GIT_CONFIG_VALUE_0": DAS}
+
+
+def instead_of_in_a_global_file_named_by_the_environment(tree):
+    config = tree.parent / "gitconfig"
+    config.write_text('[url "https://example.org/fork.git"]\n\tinsteadOf = %s\n' % DAS)
+    return {"GIT_CONFIG_GLOBAL": str(config)}
+
+
 def second_url(tree):
     git(tree, "config", "--add", "remote.das.url", "https://example.org/fork.git")
 
@@ -132,6 +144,12 @@ def second_url(tree):
 def foreign_refspec(tree):
     git(tree, "remote", "add", "fork", "https://example.org/fork.git")
     git(tree, "config", "remote.fork.fetch", "+refs/heads/*:refs/remotes/das/*")
+
+
+def foreign_refspec_written_short(tree):
+    """git reads the destination remotes/das/* as refs/remotes/das/*."""
+    git(tree, "remote", "add", "fork", "https://example.org/fork.git")
+    git(tree, "config", "remote.fork.fetch", "+refs/heads/*:remotes/das/*")
 
 
 def ssh_address(tree):
@@ -152,14 +170,19 @@ CASES = [
     (replaced, None, "no commit of das's repository that HEAD holds has the tree's files"),
     (grafted, None, "no commit of das's repository that HEAD holds has the tree's files"),
     (instead_of, None, "no remote of the checkout fetches from das's repository"),
+    (instead_of_given_in_the_environment, None, "no remote of the checkout fetches from das's repository"),
+    (instead_of_in_a_global_file_named_by_the_environment, None,
+     "no remote of the checkout fetches from das's repository"),
     (second_url, None, "the remote das fetches from https://example.org/fork.git too"),
     (foreign_refspec, None, "the remote das's refs are written by the fetch of fork too"),
+    (foreign_refspec_written_short, None, "the remote das's refs are written by the fetch of fork too"),
 ]
 
 
 @pytest.mark.parametrize("change, expected, why", CASES, ids=[case[0].__name__ for case in CASES])
-def test_the_commit_named_is_das_s_only(das, tmp_path, change, expected, why):
-    change(das)
+def test_the_commit_named_is_das_s_only(das, tmp_path, monkeypatch, change, expected, why):
+    for name, value in (change(das) or {}).items():
+        monkeypatch.setenv(name, value)
     commit, reason = source.make(str(das), str(tmp_path / "out.tar.gz"), "1.0", 0, DAS)
     if expected:
         assert (commit, reason) == (git(das, "rev-parse", "HEAD"), None)
@@ -170,6 +193,14 @@ def test_the_commit_named_is_das_s_only(das, tmp_path, change, expected, why):
 def test_a_repository_with_grafts_is_refused(das, tmp_path):
     grafts_file(das)
     with pytest.raises(SystemExit, match="the repository has grafts"):
+        named(das, tmp_path)
+
+
+@pytest.mark.parametrize("legacy", ["remotes", "branches"])
+def test_a_repository_with_remotes_in_git_s_legacy_files_is_refused(das, tmp_path, legacy):
+    (das / ".git" / legacy).mkdir(exist_ok=True)
+    (das / ".git" / legacy / "fork").write_text("URL: %s\nPull: +refs/heads/main:refs/remotes/das/main\n" % DAS)
+    with pytest.raises(SystemExit, match=r"the repository has remotes in git's legacy files \(.*/%s/fork\)" % legacy):
         named(das, tmp_path)
 
 
