@@ -28,7 +28,7 @@ if [ -z "$(git status --porcelain --untracked-files=all)" ] && git rev-parse -q 
   said "the source tarball of a clean checkout that knows HEAD as das's: the commit its .commit names" "$commit" "$(git rev-parse HEAD)"
 fi
 listing=$(grep -vx .commit <<<"$listing")
-meant=$(git ls-files | grep -Ev '^(\.ci/|\.gitignore$)' | LC_ALL=C sort)
+meant=$(git ls-files | grep -Ev '^\.ci/' | LC_ALL=C sort)
 forgot=$(comm -23 <(echo "$meant") <(LC_ALL=C sort <<<"$listing"))
 if [ -n "$forgot" ]; then echo "the source tarball forgot:" $forgot; exit 1; fi
 extra=$(comm -13 <(echo "$meant") <(LC_ALL=C sort <<<"$listing"))
@@ -37,7 +37,7 @@ date=$(TZ=UTC0 released '+%Y-%m-%d %H:%M')
 if TZ=UTC0 tar --numeric-owner -tvzf "$tarball" | grep -Ev "^-rw[-x]r-[-x]r-[-x] 0/0 .* $date "; then
   echo "$tarball: a member above is not a file of root's, dated the release"; exit 1
 fi
-echo "$(basename "$tarball"): $(wc -l <<<"$listing") files, every one git tracks but .ci/ and .gitignore"
+echo "$(basename "$tarball"): $(wc -l <<<"$listing") files, every one git tracks but .ci/"
 
 # The tarball unpacked, as a distribution takes it: no .git above it, its .commit's digests those of
 # its members; then trees made of it.
@@ -79,7 +79,7 @@ names() { # the commit that the tarball made from the tree $1 names, once checke
     tar -xzf "$made" -C "$1.made" --strip-components=1 --exclude "das-$version/.commit"
     said "$made: the commit its .commit names" "$(tar -xOzf "$made" "das-$version/.commit" | sed -n 1p)" "$commit"
     if git -C "$1" cat-file -e "$commit^{commit}" 2>/dev/null; then holder=$1; fi
-    git -C "$holder" -c tar.umask=0022 archive "$commit" | tar -x -C "$1.named" --exclude .ci --exclude .gitignore
+    git -C "$holder" -c tar.umask=0022 archive "$commit" | tar -x -C "$1.named" --exclude .ci
     diff <(listing "$1.named") <(listing "$1.made") >&2 && diff -r --no-dereference "$1.named" "$1.made" >&2 ||
       { echo "$1: its tarball names $commit, whose files are not its members" >&2; return 1; }
   elif tar -tzf "$made" | grep -x "das-$version/.commit" >&2; then

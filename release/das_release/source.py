@@ -36,8 +36,8 @@ from .stage import sha256
 
 WHAT = "The source tarball"
 PROGRAMS = {"tar": "tar", "gzip": "gzip"}
-PARTS = ["CMakeLists.txt", "CMakePresets.json", "LICENSE", "README.md", "bench", "cmake", "docs", "release",
-         "src", "tests"]
+PARTS = [".gitignore", "CMakeLists.txt", "CMakePresets.json", "LICENSE", "README.md", "bench", "cmake", "docs",
+         "release", "src", "tests"]
 
 
 class Refused(SystemExit):

@@ -16,8 +16,8 @@ pytestmark = pytest.mark.release
 SIGNED = ("SHA256SUMS", "das-{version}.tar.gz", "das-{version}.provenance.json")
 KEYS = ("das-release-key.asc", "das-release.pub")
 # What the source tarball holds, at its top.
-PARTS = {"CMakeLists.txt", "CMakePresets.json", "LICENSE", "README.md", "bench", "cmake", "docs", "release", "src",
-         "tests"}
+PARTS = {".gitignore", "CMakeLists.txt", "CMakePresets.json", "LICENSE", "README.md", "bench", "cmake", "docs",
+         "release", "src", "tests"}
 
 
 def digest(path):

@@ -22,7 +22,10 @@ def das(tmp_path):
     tree = tmp_path / "das"
     for part in source.PARTS:
         path = tree / part
-        if "." in part:
+        if part == ".gitignore":
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text("/build/\n")
+        elif "." in part:
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(part + "\n")
         else:

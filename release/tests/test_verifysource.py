@@ -60,7 +60,7 @@ FAULTS = [
     (its_commit_file_edited, r"das-1\.0/\.commit differs from das's commit \w+'s: its content's SHA-256"),
     (a_member_added, r"it holds das-1\.0/src/extra, which das's commit \w+ does not"),
     (a_fork_s_commit, r"the commit its \.commit names, \w+, is not in .*/das: no branch or tag there holds it"),
-    (no_commit, r"the tarball names no commit: its first member is das-1\.0/CMakeLists\.txt, not das-1\.0/\.commit"),
+    (no_commit, r"the tarball names no commit: its first member is das-1\.0/\.gitignore, not das-1\.0/\.commit"),
 ]
 
 
