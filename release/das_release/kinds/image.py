@@ -2,8 +2,9 @@
 tarball, whose das it takes), each a platform of it. For each of those machines an image of one
 layer that holds the static das of its tarball and nothing else, run as nobody with das as its
 entry point, and one index over them all, named das:VERSION; and for Docker's classic image store,
-a manifest.json that names the first machine's image. buildah makes them in a store of its own;
-every time in them is the release's, and the archive is written in name order with root as the
+a manifest.json that names the first machine's image. buildah makes them in a store of its own,
+removed once the archive is written (or the step fails): its layers' directories are read-only, so
+they are made writable first, and the owner of the build tree can always remove it; every time in them is the release's, and the archive is written in name order with root as the
 owner, so that the same source gives the same bytes."""
 import json
 import os
@@ -30,9 +31,28 @@ def labels(release):
             "org.opencontainers.image.source": release["homepage"]}
 
 
+def removed(work):
+    """work removed, where buildah's store left directories that even their owner cannot write into."""
+    if not os.path.lexists(work):
+        return
+    for directory, subdirectories, _ in os.walk(work):
+        for name in subdirectories:
+            path = os.path.join(directory, name)
+            if not os.path.islink(path):
+                os.chmod(path, 0o700)
+    shutil.rmtree(work)
+
+
 def make_all(release, builds, out, work, epoch):
-    shutil.rmtree(work, ignore_errors=True)
+    removed(work)
     os.makedirs(work)
+    try:
+        _make(release, builds, out, work, epoch)
+    finally:
+        removed(work)
+
+
+def _make(release, builds, out, work, epoch):
     buildah = ["buildah", "--root", os.path.join(work, "storage"), "--runroot", os.path.join(work, "run"),
                "--storage-driver", "vfs"]
     layout = os.path.join(work, "layout")
