@@ -21,6 +21,13 @@ unshare --mount /bin/bash -euc '
   STORAGE_DRIVER=vfs shown "podman load " >/dev/null
   said "the image loaded into podman: its user and entry point" "$(STORAGE_DRIVER=vfs podman image inspect --format "{{.Config.User}} {{.Config.Entrypoint}}" das:$2)" \
     "65534:65534 [/das]"' - "$PWD/$packages" "$(version)"
+# The image opened without a runtime, as the releases page shows: one machine's image, unpacked.
+version=$(version)
+mkdir "$scratch/opened"
+cp "$packages/das-$version-oci-image.tar" "$scratch/opened/"
+(cd "$scratch/opened" &&
+ shown "skopeo copy --override-arch amd64 oci-archive:das-$version-oci-image.tar oci:das-image:amd64 && umoci unpack --image das-image:amd64 das-amd64" >/dev/null)
+said "das of the image opened by skopeo and umoci, given 5," "$(echo 5 | "$scratch/opened/das-amd64/rootfs/das")" "$(printf 'Hello, world!\ndas 5')"
 unshare --mount /bin/bash -euc '
   mount -t tmpfs tmpfs /usr/local
   shown "cmake --install " >/dev/null
