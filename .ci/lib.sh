@@ -350,7 +350,7 @@ sign_release() {
   chown -R nobody:nogroup "$release/source"
   as_nobody /nonexistent "$aur" "$release/source" >"$release/packager/aur.log" 2>&1 || { cat "$release/packager/aur.log"; return 1; }
   cat "$release/packager/aur.log"
-  grep -Fx -- "-- makepkg --printsrcinfo: writing the .SRCINFO, as makepkg reads the PKGBUILD (it takes a while)" \
+  grep -F -- "-- makepkg --printsrcinfo: writing the .SRCINFO, as makepkg reads the PKGBUILD (it starts some" \
     "$release/packager/aur.log" >/dev/null || { echo "the AUR's step did not say what it was doing"; return 1; }
   # The AUR repository's clone, with a file of the maintainer's: the step writes its own files there
   # and keeps the rest. A directory that is neither a clone nor the step's own: refused, untouched.

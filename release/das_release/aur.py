@@ -181,8 +181,8 @@ def write(release_json, aur):
             file.write(pkgbuild(record, architectures, digest, fingerprint))
         shutil.copyfile(os.path.join(packages, "das-release-key.asc"),
                         os.path.join(new, "keys", "pgp", fingerprint + ".asc"))
-        print("-- makepkg --printsrcinfo: writing the .SRCINFO, as makepkg reads the PKGBUILD (it takes a while)",
-              flush=True)
+        print("-- makepkg --printsrcinfo: writing the .SRCINFO, as makepkg reads the PKGBUILD (it starts some 1,500 "
+              "processes to read it: ten seconds to a minute)", flush=True)
         with open(os.path.join(new, ".SRCINFO"), "w", encoding="utf-8") as srcinfo:
             done = subprocess.run(["makepkg", "--printsrcinfo"], cwd=new, stdout=srcinfo, stderr=subprocess.PIPE,
                                   universal_newlines=True, env=environment())
