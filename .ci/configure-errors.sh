@@ -84,6 +84,11 @@ refused_value() { # $1: what the configuration says; $2: the file of the copy ch
   if ! tr -s ' \n' '  ' <"$scratch/bad.log" | grep -F -- "$1" >/dev/null; then
     echo "$2, changed by $3, was refused without saying \"$1\":"; cat "$scratch/bad.log"; exit 1
   fi
+  # Refused before a compiler is probed, and nothing after the refusal points elsewhere.
+  if grep '^CMAKE_CXX_COMPILER:' "$bad/build/package/CMakeCache.txt" ||
+     sed -n '/^CMake Error/,$p' "$scratch/bad.log" | grep -E 'See also|CMake Warning|truncat'; then
+    echo "$2, changed by $3: refused only after a compiler was probed, or with more said after it:"; cat "$scratch/bad.log"; exit 1
+  fi
   if [ "$(ls -A "$bad/build/package/packages")" != SHA256SUMS ] ||
      [ "$(cat "$bad/build/package/packages/SHA256SUMS")" != "the release before" ]; then
     echo "$2, changed by $3: the release before was changed"; exit 1
@@ -98,7 +103,7 @@ cmake/project.json: the summary: holds the control character U+000D|cmake/projec
 cmake/project.json: the summary: empty; every package needs it|cmake/project.json|s,"summary": "[^"]*","summary": " ",
 cmake/project.json: the maintainer: The das developers is not a name and an address|cmake/project.json|s,"maintainer": "[^"]*","maintainer": "The das developers",
 cmake/project.json: the repository: ssh://example.org/das.git is not an https:// address|cmake/project.json|s,"repository": "[^"]*","repository": "ssh://example.org/das.git",
-cmake/project.json: the project's facts cannot be read|cmake/project.json|1d
+cmake/project.json: not JSON:|cmake/project.json|1d
 cmake/builds.json: row 2: the name '../../x' is not lower-case letters, digits and '-'|cmake/builds.json|s,"name": "windows","name": "../../x",
 cmake/builds.json: row 1 (musl): the field triplet: holds the control character U+000A|cmake/builds.json|s,"triplet": "x86_64-linux-gnu","triplet": "x86_64\\nlinux",
 cmake/builds.json: not JSON:|cmake/builds.json|1d
