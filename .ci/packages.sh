@@ -23,6 +23,8 @@ has_line "a downloader's proof that the source tarball is das's" \
   "$(cd "$scratch/download" && export "${das_mirror[@]}" &&
      shown "git clone -q https://example.org/das.git das-repository && das-repository/release/das-release verify-source das-$version.tar.gz")" \
   -Fx "das-$version.tar.gz: das's commit $(git rev-parse HEAD), byte for byte"
+echo "das-$version.tar.gz, made again from das's repository by the releasing page's command and a downloader's:" \
+  "das's commit $(git rev-parse HEAD), byte for byte"
 # The pages name the packages of this version.
 for page in $(doc_pages); do
   if grep -Eo 'das[-_][0-9]+\.[0-9.]*[0-9]' "$page" | grep -Evx "das[-_]$version"; then
