@@ -1,4 +1,6 @@
-# Stage version-bump: one release made from changed facts serves two checks. The version lives in
+# Stage version-bump: one release made from changed facts serves three checks. It is made in a copy
+# of the source that holds CI's package build trees as if the checkout had been moved: configured
+# again from nothing, as the releases page shows, it builds. The version lives in
 # cmake/project.json (and the changelog): changed there, every package and its manual page follow,
 # and lintian passes under umask 002, built on a tmpfs, which lists directories in another order
 # than most disks. And every text reaches each language as itself: the summary and the home page
@@ -32,7 +34,16 @@ bumped() {
     printf ' -- %s  Mon, 01 Feb 2027 10:00:00 +0000\n\n' "$maintainer"
     cat docs/changelog; } >changelog.new
   mv changelog.new docs/changelog
-  (umask 002 && shared_libc_for package && cmake --workflow --preset package >package.log 2>&1) || { tail -n 40 package.log; exit 1; }
+  # Built as a checkout moved after a package build: the caches of CI's package build trees, made at
+  # another path (what makes CMake refuse a moved tree), configured again from nothing as the releases
+  # page shows, each build made again here.
+  rm -rf build/package
+  mkdir -p build
+  local here=$PWD
+  (cd "$top/build" && cp --parents package/CMakeCache.txt package/*/CMakeCache.txt "$here/build/")
+  (umask 002 && shown "cmake --workflow --fresh --preset package" >package.log 2>&1) || { tail -n 40 package.log; exit 1; }
+  has_line "$PWD/package.log, a package build moved from $top" "$(cat package.log)" \
+    -F -- "-- The riscv64-musl build was made at $top/build/package/riscv64-musl: made again here"
   said "the release.json of the copy: its summary" "$(jq -r .summary build/package/release.json)" "$summary"
   # The release's own checks, against the facts of its source: each field, every bill, the image's
   # labels, the provenance. But the linters, which warn of the summary's length and its RPM macros,
