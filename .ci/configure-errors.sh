@@ -114,6 +114,16 @@ if (cd "$bad" && cmake --preset package -B "$bad/build/$(printf 'pack\377age')")
    ! grep -a -F "holds bytes that are not UTF-8" "$scratch/bad.log" >/dev/null; then
   echo "a package build at a path that is not UTF-8 was not refused, saying why:"; cat -v "$scratch/bad.log"; exit 1
 fi
+# A build tree whose path holds what CMake cannot take: refused at once, naming the character.
+for odd in '"' ';'; do
+  if (cd "$bad" && cmake --preset package -B "$bad/build/odd${odd}path") >"$scratch/bad.log" 2>&1 ||
+     ! tr -s ' \n' '  ' <"$scratch/bad.log" | grep -F "odd${odd}path: the path holds" | grep -F "($odd), which CMake cannot take" >/dev/null ||
+     [ -e "$bad/build/odd${odd}path/CMakeFiles/CMakeOutput.log" ]; then
+    echo "a build tree at a path that holds $odd was not refused at once, saying why:"; cat "$scratch/bad.log"; exit 1
+  fi
+done
+said=$(cd "$bad" && cmake --preset windows -B "$bad/build/odd\$path" 2>&1 || true)
+has_line "the windows build at a path that holds \$" "$(tr -s ' \n' '  ' <<<"$said")" -F "the path holds \$, which windres"
 # Without the static C and C++ libraries (as on a Fedora without glibc-static and libstdc++-static),
 # a package build stops, naming them; the release build says so too, and makes a dynamic das that
 # needs the C library alone.

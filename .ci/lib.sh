@@ -244,7 +244,8 @@ rebuilt=false
 rebuilt_from_tarball() {
   if $rebuilt; then return; fi
   make_packages
-  again="$scratch/agaïn"
+  # A path of the kind a desktop has: a blank, a quote, brackets and a letter outside ASCII.
+  again="$scratch/built agaïn, it's (2)"
   source="$again/das-$(version)"
   mkdir "$again"
   tar -xzf "$packages/das-$(version).tar.gz" -C "$again"

@@ -10,7 +10,9 @@ set(built_here "")
 if(DAS_LIBC_SOURCE_PACKAGE)
   set(built_here --built-here ${DAS_LIBC_PREFIX} --source-package ${DAS_LIBC_SOURCE_PACKAGE})
 endif()
-target_link_options(das PRIVATE "LINKER:-Map=${map}")
+# The linker runs in the build tree: the map is named from there, so that no character of the
+# tree's path (a $, which make would take for its own) reaches the link's command line.
+target_link_options(das PRIVATE "LINKER:-Map=das-$<CONFIG>.map")
 add_custom_command(OUTPUT built-from-$<CONFIG>.json
   COMMAND ${das_tool} built-from --map ${map} --out built-from-$<CONFIG>.json --compiler ${CMAKE_CXX_COMPILER}
     --linker ${CMAKE_LINKER} --cmake ${CMAKE_COMMAND} --platform ${DAS_BUILD_${DAS_BUILD}_IMAGE}

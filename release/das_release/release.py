@@ -15,6 +15,7 @@ def project(source, binary, epoch, packaged=False):
     if packaged:
         for what, value in (("the source directory", source), ("the build directory", binary)):
             checks.path(what, value)
+        kind("rpm").work_directory()
     details["epoch"] = epoch
     return details
 

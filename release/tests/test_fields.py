@@ -3,6 +3,7 @@ its builds' records, every one; the .deb's Depends and Built-Using, the RPM's bu
 image's labels; the AUR's checksums; the provenance's programs and digests; and the musl source
 fetched at the version pinned, the one installed here."""
 import os
+import re
 import shutil
 import subprocess
 
@@ -48,6 +49,13 @@ def test_the_deb_s_relations():
 
 def test_the_rpm_says_what_it_bundles():
     assert rpm.bundled(RECORDS[0]) == ["bundled(musl) = 1.2.3"]
+
+
+@pytest.mark.parametrize("odd", [" ", "'", '"', "%"])
+def test_a_temporary_directory_that_rpmbuild_cannot_take_is_refused_naming_the_character(monkeypatch, odd):
+    monkeypatch.setattr("tempfile.tempdir", "/tmp/a%sb" % odd)
+    with pytest.raises(SystemExit, match="TMPDIR.* holds %s, which rpmbuild cannot take" % re.escape(repr(odd))):
+        rpm.work_directory()
 
 
 def test_the_image_s_labels_are_the_release_s_facts():
