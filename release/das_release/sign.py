@@ -38,9 +38,13 @@ def signing_key(key):
         elif fields[0] == "fpr" and len(fields) > 9 and signer:
             candidates.append(fields[9])
             signer = False  # the next fpr is a subkey's
-    if len(candidates) != 1:
-        fail("%s: the keyring must hold exactly one secret key of that name that can sign; it holds %d (%s): name "
-             "the one to sign with by its fingerprint" % (key, len(candidates), ", ".join(candidates) or "none"))
+    if not candidates:
+        fail("%s: your keyring holds no secret key of that name that can sign (gpg --list-secret-keys lists none "
+             "that is not revoked or expired): make the release key as the releasing page shows, or name one your "
+             "keyring holds" % key)
+    if len(candidates) > 1:
+        fail("%s: your keyring holds %d secret keys of that name that can sign (%s): name the one to sign with by "
+             "its fingerprint" % (key, len(candidates), ", ".join(candidates)))
     return candidates[0]
 
 

@@ -20,6 +20,19 @@ MINISIGN = {"interrupted": "#!/bin/sh\nkill -INT $PPID\nsleep 5\n", "failing": "
             "terminated": "#!/bin/sh\nkill -TERM $PPID\nsleep 5\n", "hung up": "#!/bin/sh\nkill -HUP $PPID\nsleep 5\n"}
 
 
+@pytest.mark.parametrize("listed, said", [
+    ("", "das@example.org: your keyring holds no secret key of that name that can sign"),
+    ("sec:r:255:22:K:1:::u:::scESC:\nfpr:::::::::DEAD:\n", "holds no secret key of that name that can sign"),
+    ("sec:u:255:22:K:1:::u:::scESC:\nfpr:::::::::F00D:\nsec:u:255:22:K:1:::u:::scESC:\nfpr:::::::::BEEF:\n",
+     r"holds 2 secret keys of that name that can sign \(F00D, BEEF\): name the one to sign with by its fingerprint")])
+def test_the_signing_key_is_the_one_secret_key_of_that_name_that_can_sign(tmp_path, monkeypatch, listed, said):
+    (tmp_path / "gpg").write_text("#!/bin/sh\nprintf '%s'\n" % listed.replace("\n", "\\n"))
+    (tmp_path / "gpg").chmod(0o755)
+    monkeypatch.setenv("PATH", "%s:%s" % (tmp_path, os.environ["PATH"]))
+    with pytest.raises(SystemExit, match=said):
+        sign.signing_key("das@example.org")
+
+
 @pytest.mark.parametrize("how, said", [("interrupted", "Nothing is signed: interrupted"),
                                        ("terminated", "Nothing is signed: interrupted"),
                                        ("hung up", "Nothing is signed: interrupted"),
