@@ -27,6 +27,15 @@ if(row_libc_from_source)
   elseif(NOT DAS_LIBC_PREFIX)
     set(DAS_LIBC_PREFIX ${CMAKE_BINARY_DIR}/libc)
   endif()
+  # Its path enters the compiler's and linker's flags, which make's shell reads.
+  foreach(das_odd "$" "`")
+    string(FIND "${DAS_LIBC_PREFIX}" "${das_odd}" das_at)
+    if(NOT das_at EQUAL -1)
+      message(FATAL_ERROR "${DAS_LIBC_PREFIX}: the path holds ${das_odd}, which the shell that runs the build's \
+commands would take for its own (the flags that name musl built here hold the path): move the checkout, or the \
+build tree, to a path without it")
+    endif()
+  endforeach()
   list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DAS_LIBC_PREFIX)
   set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
   set(DAS_MUSL_INCLUDE_DIR ${DAS_LIBC_PREFIX}/include)

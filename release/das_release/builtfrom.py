@@ -106,17 +106,52 @@ def built_here(prefix, source_package):
             "dsc": os.path.basename(dscs[0])}
 
 
+def archive_paths(link_map):
+    """The archives a link map names members of: each one's path, up to the bracket of its member's
+    name (the path may hold a bracket itself)."""
+    return _unique(m[1:-1] for m in re.findall(r"\n/[^\n]*\.a\(", "\n" + link_map))
+
+
+def depfile_paths(text):
+    """The files a compiler's dependency file names, as make reads it: a blank or a # escaped by a
+    backslash is part of a name, $$ is a $, a backslash at a line's end continues it; the target
+    (the name before the first colon that ends a word) is left out."""
+    names, name = [], ""
+    text = text.replace("\\\n", " ")
+    at = 0
+    while at < len(text):
+        character = text[at]
+        if character == "\\" and text[at + 1:at + 2] in (" ", "#", "\\"):
+            name += text[at + 1]
+            at += 2
+            continue
+        if character == "$" and text[at + 1:at + 2] == "$":
+            name += "$"
+            at += 2
+            continue
+        if character in " \t\n":
+            if name:
+                names.append(name)
+            name = ""
+        else:
+            name += character
+        at += 1
+    if name:
+        names.append(name)
+    return [name for name in names if not name.endswith(":")]
+
+
 def record(link_map, compiler, linker, cmake, platform, depfiles=(), os_release="/etc/os-release",
            prefix=None, source_package=None):
     with open(link_map, encoding="utf-8", errors="surrogateescape") as file:
         text = "\n" + file.read()
-    members = _unique(m[1:-1] for m in re.findall(r"\n/[^\n(]*\.a\(", text))
+    members = archive_paths(text)
     inputs = _unique(m[len("\nLOAD "):] for m in re.findall(r"\nLOAD /[^\n]*", text))
     headers = []
     for depfile in depfiles:
         if os.path.exists(depfile):
             with open(depfile, encoding="utf-8", errors="surrogateescape") as file:
-                headers += [m.strip() for m in re.findall(r"(?:^|[ \t\n])/[^ \t\n\\]+", file.read())]
+                headers += [path for path in depfile_paths(file.read()) if path.startswith("/")]
     headers = _unique(headers)
     parts = []
     for query in ("-print-prog-name=cc1plus", "-print-prog-name=collect2", "-print-file-name=liblto_plugin.so"):
