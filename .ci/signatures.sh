@@ -179,7 +179,7 @@ echo "a revoked key's signatures refused by both OpenPGP routes, one revoked as 
    echo "signed with two secret keys of the address"; exit 1
  fi
  said "build/package, after signing stopped" "$(ls -lA --full-time build/package)$(ls -l --full-time build/package/packages)" "$before"
- tr -s " \n" "  " <"$HOME/two-keys.log" | grep "it holds 2 ($DAS_FINGERPRINT, [0-9A-F]\{40\})\|it holds 2 ([0-9A-F]\{40\}, $DAS_FINGERPRINT)" >/dev/null ||
+ tr -s " \n" "  " <"$HOME/two-keys.log" | grep "holds 2 secret keys of that name that can sign ($DAS_FINGERPRINT, [0-9A-F]\{40\})\|holds 2 secret keys of that name that can sign ([0-9A-F]\{40\}, $DAS_FINGERPRINT)" >/dev/null ||
    { cat "$HOME/two-keys.log"; exit 1; }
  gpgconf --kill gpg-agent
  rm -rf "$GNUPGHOME"
