@@ -72,7 +72,7 @@ def _fetch(work, repository, commit, tarball):
     return git
 
 
-def _write_files(git, commit, tree):
+def _write_files(git, commit, tree, repository):
     """The commit's files of the tarball's parts, under tree: each blob's bytes, its mode, links as links.
     Gives their names."""
     said = _git(git, "ls-tree", "-r", "-z", commit, "--", *source.PARTS).stdout.decode("utf-8", "surrogateescape")
@@ -82,7 +82,12 @@ def _write_files(git, commit, tree):
         mode, kind, digest = meta.split(" ")
         if kind != "blob":
             raise Refused("%s: the commit %s holds a submodule at %s, which no source tarball of das's has"
-                          % (git, commit, name))
+                          % (repository, commit, name))
+        # git's own checkout refuses these, but its fetch takes them: a hostile repository's "../x"
+        # would be written outside the tree.
+        if set(name.split("/")) & {"", ".", "..", ".git"}:
+            raise Refused("%s: the commit %s holds the path %r, which no checkout of git writes, so no tarball "
+                          "of das's holds it" % (repository, commit, name))
         entries.append((name, mode, digest))
     data = _git(git, "cat-file", "--batch", given="".join(digest + "\n" for _, _, digest in entries).encode()).stdout
     at = 0
@@ -147,7 +152,7 @@ def verify(tarball, repository):
         git = _fetch(work, repository, commit, tarball)
         tree = os.path.join(work, "tree")
         os.mkdir(tree)
-        names = _write_files(git, commit, tree)
+        names = _write_files(git, commit, tree, repository)
         made = os.path.join(work, os.path.basename(tarball))
         source.write(tree, made, top[len("das-"):], epoch, names, source.sums(tree, names), commit)
         with open(made, "rb") as ours, open(tarball, "rb") as theirs:

@@ -106,3 +106,26 @@ def test_the_command_says_its_verdict_in_its_status(das, tmp_path):
     a_member_changed(tree, out, commit)
     bad = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     assert (bad.returncode, bad.stdout) == (1, "") and "src/sub/file differs" in bad.stderr
+
+
+def test_a_commit_whose_paths_climb_out_is_refused_before_anything_is_written(das, tmp_path, monkeypatch):
+    """git's fetch takes a tree entry named "..", which its checkout would refuse: a hostile
+    repository's src/../../../escaped must not be written above the tool's own directory."""
+    out, _, tree = released(das, tmp_path)
+    monkeypatch.setattr("tempfile.tempdir", str(tmp_path / "tmp"))
+    (tmp_path / "tmp").mkdir()
+
+    def made(command, given):
+        return subprocess.run(["git", "-C", str(das)] + command, input=given, check=True, stdout=subprocess.PIPE,
+                              text=True).stdout.strip()
+    entry = made(["hash-object", "-w", "--stdin"], "written outside\n")
+    entry = made(["mktree"], "100644 blob %s\tescaped\n" % entry)
+    for name in ("..", "..", "..", "src"):
+        entry = made(["mktree"], "040000 tree %s\t%s\n" % (entry, name))
+    climbing = git(das, "commit-tree", entry, "-m", "climbing")
+    git(das, "update-ref", "refs/heads/climbing", climbing)
+    remade(tree, out, climbing)
+    with pytest.raises(SystemExit, match=r"the commit %s holds the path 'src/\.\./\.\./\.\./escaped', which no "
+                                         r"checkout of git writes" % climbing):
+        verifysource.verify(str(out), str(das))
+    assert not (tmp_path / "tmp" / "escaped").exists()
