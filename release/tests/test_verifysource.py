@@ -1,5 +1,7 @@
 """A source tarball proved das's by making it again from das's repository: status 0 only for the same
 bytes, else a sentence naming what differs."""
+import io
+import re
 import subprocess
 import tarfile
 
@@ -129,3 +131,31 @@ def test_a_commit_whose_paths_climb_out_is_refused_before_anything_is_written(da
                                          r"checkout of git writes" % climbing):
         verifysource.verify(str(out), str(das))
     assert not (tmp_path / "tmp" / "escaped").exists()
+
+
+DATED = "its das-1.0/.commit is dated %s, which no tarball of das's is"
+
+
+def a_commit_member(kind, mtime=EPOCH):
+    member = tarfile.TarInfo("das-1.0/.commit")
+    member.type, member.mtime = kind, mtime
+    if kind == tarfile.SYMTYPE:
+        member.linkname = "elsewhere"
+    return member
+
+
+@pytest.mark.parametrize("member, said", [
+    (a_commit_member(tarfile.DIRTYPE), "its das-1.0/.commit is no file"),
+    (a_commit_member(tarfile.SYMTYPE), "its das-1.0/.commit is no file"),
+    (a_commit_member(tarfile.REGTYPE, -5), DATED % "-5"),
+    (a_commit_member(tarfile.REGTYPE, 2 ** 40), DATED % "1099511627776"),
+    (a_commit_member(tarfile.REGTYPE, EPOCH + 0.5), DATED % "1700000000.5"),
+], ids=["a directory", "a link", "before 1970", "after 2242", "between seconds"])
+def test_a_commit_member_that_is_no_dated_file_is_refused_in_a_sentence(das, tmp_path, member, said):
+    out = tmp_path / "das-1.0.tar.gz"
+    commit = git(das, "rev-parse", "HEAD").encode() + b"\n"
+    with tarfile.open(out, "w:gz", format=tarfile.PAX_FORMAT) as archive:
+        member.size = len(commit) if member.isfile() else 0
+        archive.addfile(member, io.BytesIO(commit) if member.isfile() else None)
+    with pytest.raises(SystemExit, match="^%s: %s" % (out, re.escape(said))):
+        verifysource.verify(str(out), str(das))
