@@ -1,6 +1,7 @@
 """Two suites in one place. Without --release: the tool's own tests, quick (those that need apt's
-lists are marked apt, and run only when asked for with -m apt). With --release DIR: the checks of
-the release made in DIR, and nothing else."""
+lists are marked apt, and those that configure CMake with something missing or wrong are marked
+configure: each runs only when asked for, with -m apt or -m configure). With --release DIR: the
+checks of the release made in DIR, and nothing else."""
 import os
 import sys
 
@@ -19,8 +20,9 @@ def pytest_addoption(parser):
 def pytest_configure(config):
     config.addinivalue_line("markers", "release: a check of a made release, run with --release DIR")
     config.addinivalue_line("markers", "apt: needs apt's package lists, seconds a call; run with -m apt")
+    config.addinivalue_line("markers", "configure: configures CMake, as root, seconds a case; run with -m configure")
     if not config.option.markexpr:
-        config.option.markexpr = "release" if config.getoption("--release") else "not release and not apt"
+        config.option.markexpr = "release" if config.getoption("--release") else "not release and not apt and not configure"
 
 
 def made_release(config):
