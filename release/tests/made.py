@@ -84,7 +84,7 @@ class Release:
         # The project as this release's source says it.
         self.project = tempfile.mkdtemp(prefix="das-release-project.")
         with tarfile.open(self.path(self.source)) as tarball:
-            for name in ("cmake/project.json", "cmake/builds.json", "docs/changelog", "cmake/package/rpmlintrc", "docs/releasing.md",
+            for name in ("cmake/project.json", "cmake/builds.json", "docs/changelog", "cmake/package/rpmlintrc", "docs/releasing.md", "README.md",
                          "cmake/package/rpmlintrc-static"):
                 member = tarball.extractfile(self.top + name)
                 os.makedirs(os.path.dirname(os.path.join(self.project, name)), exist_ok=True)

@@ -2,7 +2,8 @@
 release has, each at its digest, and nothing lies beside them but the signatures and keys of a
 signed release; the source tarball holds the project's parts, each a file or link of root's dated
 the release, in name order, and its .commit lists every other member by its digest; and where the
-release is signed, each signature is the release key's."""
+release is signed, each signature is the release key's; and the pages of its source name each of its
+files, and no other."""
 import hashlib
 import os
 import re
@@ -10,6 +11,7 @@ import tarfile
 
 import pytest
 
+import pages
 from made import Wrong, run, said
 
 pytestmark = pytest.mark.release
@@ -123,3 +125,9 @@ def test_every_file_that_a_release_signs_is_signed_by_the_release_key_and_nothin
         else:
             run(["minisign", "-V", "-q", "-p", release.path("das-release.pub"), "-x", release.path(signature),
                  "-m", signed], what=signature)
+
+
+def test_the_pages_name_each_file_of_the_release_and_no_other(release):
+    """The README's downloads and the releasing page's, as its own source has them."""
+    pages.pages_name_the_release(os.listdir(release.folder), {
+        name: pages.read(os.path.join(release.project, name)) for name in ("README.md", "docs/releasing.md")})
