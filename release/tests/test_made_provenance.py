@@ -2,13 +2,16 @@
 subjects are SHA256SUMS's files at their digests (but itself); it names the source tarball by its
 digest, the commit of das's that it holds, the release's time, and the Debian packages that built
 it as this machine has them, each .deb and the .dsc of a source built here by digest; and no time,
-path or user of the build."""
+path or user of the build; and where the package build's trees lie beside the release, every Debian
+package that a build read, found apart from the build's own records."""
+import os
 import re
 import tarfile
 import urllib.parse
 
 import pytest
 
+from das_release.table import TOP
 from made import Wrong, json_of, run, said, the_archive_s, this_machine_s
 
 pytestmark = pytest.mark.release
@@ -117,3 +120,46 @@ def test_nothing_of_when_where_or_by_whom_it_was_built(release, statement):
             yield value
     leaks = [text for text in texts(statement) if re.search(r"^/|/(home|root|tmp|work)/|nobody", text)]
     said("%s: the paths and users it names" % name, leaks, [])
+
+
+def build_trees(release):
+    """The trees of the package build that made the release (its release.json lies beside the folder
+    of the packages, naming each build's directory), found apart from the build's own records."""
+    record = os.path.join(os.path.dirname(release.folder), "release.json")
+    if not os.path.isfile(record):
+        pytest.skip("no release.json beside %s: no build trees to ask what the builds read" % release.folder)
+    trees = [os.path.join(os.path.dirname(release.folder), build["directory"])
+             for build in json_of(record)["builds"].values()]
+    if not all(os.path.isdir(tree) for tree in trees):
+        pytest.skip("the build trees that %s names are not there" % record)
+    return trees
+
+
+def read_by(tree, work):
+    """Each file outside the source and the temporary directory that the tree's compile of das reads
+    (g++ -M, with the build's flags) or that its compiler runs to compile and link it (-v, with the
+    build's own link command), and where it leads."""
+    with open(os.path.join(tree, "CMakeFiles", "das.dir", "link.txt"), encoding="utf-8") as file:
+        link = file.read().strip()
+    with open(os.path.join(tree, "CMakeFiles", "das.dir", "flags.make"), encoding="utf-8") as file:
+        flags = " ".join(re.findall(r"^CXX_(?:DEFINES|INCLUDES|FLAGS) = (.*)$", file.read(), re.M))
+    link = re.sub(r"-Map=[^ ,]*", "-Map=%s/map" % work, re.sub(r" -o [^ ]*", " -o %s/das" % work, link))
+    # Both are the shell's text, as make runs them.
+    said = run(["/bin/bash", "-c", '%s %s -v -M "$1" && %s -v' % (link.split(" ")[0], flags, link), "-",
+                os.path.join(TOP, "src", "das.cpp")], what=tree, cwd=tree, binary=True).decode("utf-8", "replace")
+    files = set()
+    for path in re.split(r"[ \\\n]+", said):
+        if path.startswith("/") and os.path.isfile(path) and not path.startswith((TOP + "/", "/tmp/")):
+            files.update((path, os.path.realpath(path)))
+    return sorted(files)
+
+
+def test_every_debian_package_a_build_read_is_named(release, definition, tmp_path):
+    named = {"%s:%s" % (package, architecture) for package, _, architecture, _ in debian_packages(definition)}
+    for tree in build_trees(release):
+        said_ = run(["dpkg-query", "-S"] + read_by(tree, str(tmp_path)), check=False)
+        for package in sorted(set(re.findall(r"^([^ ,:]+(?::[a-z0-9]+)?)[^ ]*: ", said_, re.M))):
+            if ":" not in package:
+                package = run(["dpkg-query", "-W", "-f", "${Package}:${Architecture}", package])
+            if package not in named:
+                raise Wrong("%s: names no %s, which the %s build read" % (release.provenance, package, tree))
