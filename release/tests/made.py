@@ -270,14 +270,3 @@ def bill_errors(bill):
     return errors + ["dependencies: %s is no component's bom-ref" % ref for dependency in bill.get("dependencies", [])
                      for ref in [dependency["ref"], *dependency.get("dependsOn", [])] if ref not in refs]
 
-
-if __name__ == "__main__":
-    # python3 release/tests/made.py BILL...: what CycloneDX 1.5 finds wrong in each bill, if anything.
-    wrong = False
-    for path in sys.argv[1:]:
-        for error in bill_errors(json_of(path)):
-            print("%s: %s" % (path, error))
-            wrong = True
-        if not wrong:
-            print("%s: a valid CycloneDX 1.5 document" % path)
-    sys.exit(1 if wrong else 0)

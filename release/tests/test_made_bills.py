@@ -1,8 +1,14 @@
 """A made release's bills of materials, one beside each package: a valid CycloneDX document, naming
 the package by its digest, and the code das carries at the versions this machine built it with, as
-the package's own fields say it too."""
+the package's own fields say it too; and one made on a machine that is not exactly Debian names what
+it can."""
+import os
+import re
+import shutil
+
 import pytest
 
+from das_release.table import TOP
 from made import Wrong, bill_errors, json_of, run, said, the_archive_s, this_machine_s, upstream
 from test_made_deb import control
 
@@ -81,3 +87,33 @@ def test_what_it_says_das_carries_is_upstream_s_and_the_package_says_so_too(rele
                     if line.startswith("bundled(")]
         said("%s: its bundled() Provides, which its bill says" % name, sorted(provides),
              sorted({"bundled(%s) = %s" % (c["name"], c["version"]) for c in carried}))
+
+
+def test_a_bill_made_elsewhere_names_its_compiler_by_path_and_its_packages_by_that_distribution(release, tmp_path):
+    """A build machine that is not exactly Debian (a compiler that no package holds, and another
+    distribution), from the link map of the build of this machine's .deb, where its tree lies beside
+    the release: only what das embeds must belong to a package."""
+    record = os.path.join(os.path.dirname(release.folder), "release.json")
+    build = json_of(record)["builds"].get("musl") if os.path.isfile(record) else None
+    link_map = build and os.path.join(os.path.dirname(release.folder), build["directory"], "das-Release.map")
+    if not (link_map and os.path.isfile(link_map)):
+        pytest.skip("no link map of the musl build beside %s" % release.folder)
+    tool = os.path.join(TOP, "release", "das-release")
+    compiler, os_release = tmp_path / "g++", tmp_path / "os-release"
+    shutil.copy(os.path.realpath("/usr/bin/g++"), compiler)
+    os_release.write_text('ID=ubuntu\nVERSION_ID="24.04"\n')
+    run([tool, "built-from", "--map", link_map, "--out", str(tmp_path / "built-from.json"), "--compiler", str(compiler),
+         "--linker", "/usr/bin/ld", "--cmake", "/usr/bin/cmake", "--platform", "linux/amd64",
+         "--os-release", str(os_release)])
+    bill = tmp_path / "bill.cdx.json"
+    run([tool, "bill", "--package", release.path(build["packages"]["deb"]), "--built-from",
+         str(tmp_path / "built-from.json"), "--out", str(bill)])
+    document = json_of(str(bill))
+    said("%s: what the CycloneDX 1.5 schema finds wrong" % bill, bill_errors(document), [])
+    said("%s: its compiler's version, path and package URL" % bill,
+         [[tool_["version"], properties(tool_).get("das:path"), tool_.get("purl", "no purl")]
+          for tool_ in document["metadata"]["tools"]["components"] if tool_.get("description") == "compiler: g++"],
+         [[run(["g++", "-dumpfullversion"]).strip(), str(compiler), "no purl"]])
+    purls = [component["purl"] for component in document["components"]]
+    if not any(re.fullmatch(r"pkg:deb/ubuntu/musl@.*&distro=ubuntu-24\.04", purl) for purl in purls):
+        raise Wrong("%s: its components' package URLs, %s, name no musl of ubuntu-24.04" % (bill, ", ".join(purls)))
