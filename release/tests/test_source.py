@@ -1,5 +1,6 @@
 """Which commit the source tarball names: only one of das's repository, the newest whose files the
 tree's are, modes included; a tree that knows none of das's passes its .commit on where it holds."""
+import io
 import os
 import subprocess
 import tarfile
@@ -55,12 +56,13 @@ def test_a_clean_checkout_names_its_commit_and_the_members_are_its_files(das, tm
 
 
 def test_a_packaging_commit_names_das_s_and_a_patch_none(das, tmp_path):
-    das_commit = git(das, "rev-parse", "HEAD")
+    das_commit = named(das, tmp_path)
+    das_s = (tmp_path / "out.tar.gz").read_bytes()
     (das / "debian").mkdir()
     (das / "debian" / "control").write_text("Source: das\n")
     git(das, "add", "debian")
     git(das, "commit", "-qm", "packaging")
-    assert named(das, tmp_path) == das_commit
+    assert named(das, tmp_path) == das_commit and (tmp_path / "out.tar.gz").read_bytes() == das_s
     (das / "src" / "sub" / "file").write_text("patched\n")
     git(das, "commit", "-qam", "patch")
     assert named(das, tmp_path) is None
@@ -246,3 +248,77 @@ def test_a_repository_made_from_the_tarball_passes_its_commit_on(das, tmp_path):
     git(tree, "add", "-A")
     git(tree, "commit", "-qm", "das 1.0")
     assert source.make(str(tree), str(tmp_path / "again.tar.gz"), "1.0", 0, DAS)[0] == git(das, "rev-parse", "HEAD")
+    (tree / "src" / "sub" / "file").write_text("patched\n")
+    git(tree, "commit", "-qam", "patched")
+    assert source.make(str(tree), str(tmp_path / "again.tar.gz"), "1.0", 0, DAS)[0] is None
+
+
+def untracked(tree, tmp_path):
+    (tree / "src" / "build").mkdir()
+    (tree / "src" / "build" / "notes.txt").write_text("notes\n")
+
+
+def excluded(tree, tmp_path):
+    with open(tree / ".git" / "info" / "exclude", "a") as file:
+        file.write("notes.txt\n")
+    (tree / "src" / "notes.txt").write_text("notes\n")
+
+
+def skipped(tree, tmp_path):
+    """A patch that git is told not to see."""
+    (tree / "src" / "sub" / "file").write_text("patched\n")
+    git(tree, "update-index", "--skip-worktree", "src/sub/file")
+    assert git(tree, "status", "--porcelain") == ""
+
+
+def shallow(tree, tmp_path):
+    clone = tmp_path / "shallow"
+    git(tmp_path, "clone", "-q", "--depth", "1", "file://%s" % tree, str(clone))
+    mark_as_das(clone)
+    return clone
+
+
+def odd_names(tree, tmp_path):
+    """A commit of das's with a link, and a name that holds ; " [ and \\."""
+    os.symlink("../README.md", tree / "docs" / "link.md")
+    (tree / "docs" / 'an;odd"[name\\.md').write_text("odd\n")
+    git(tree, "add", "docs")
+    git(tree, "commit", "-qm", "a link, an odd name")
+    git(tree, "update-ref", "refs/remotes/das/main", "HEAD")
+
+
+def what_it_holds(archive, top):
+    """Each file of the tar archive under top (.commit aside): its mode and bytes, or the link it is."""
+    held = {}
+    for member in archive.getmembers():
+        name = member.name[len(top):]
+        if member.issym():
+            held[name] = ("link", member.linkname)
+        elif member.isfile() and name != ".commit":
+            held[name] = (member.mode & 0o777, archive.extractfile(member).read())
+    return held
+
+
+@pytest.mark.parametrize("change, names", [(untracked, "das's"), (excluded, "das's"), (skipped, None),
+                                           (shallow, "das's"), (odd_names, "its own")],
+                         ids=lambda case: getattr(case, "__name__", str(case)))
+def test_a_checkout_names_the_commit_whose_files_are_the_members(das, tmp_path, change, names):
+    before = git(das, "rev-parse", "HEAD")
+    tree = change(das, tmp_path) or das
+    commit = {"das's": before, "its own": git(tree, "rev-parse", "HEAD"), None: None}[names]
+    assert named(tree, tmp_path) == commit
+    if commit:
+        archived = subprocess.run(["git", "-C", str(tree), "-c", "tar.umask=0022", "archive", commit],
+                                  check=True, stdout=subprocess.PIPE).stdout
+        with tarfile.open(fileobj=io.BytesIO(archived)) as archive:
+            files = what_it_holds(archive, "")
+        with tarfile.open(tmp_path / "out.tar.gz") as archive:
+            assert what_it_holds(archive, "das-1.0/") == files
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="making a checkout another user's needs root")
+def test_another_user_s_checkout_is_refused_in_git_s_words(das, tmp_path):
+    subprocess.run(["chown", "-R", "nobody:nogroup", str(das)], check=True)
+    with pytest.raises(SystemExit, match="dubious ownership"):
+        named(das, tmp_path)
+    assert not (tmp_path / "out.tar.gz").exists()
