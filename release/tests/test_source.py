@@ -314,6 +314,9 @@ def test_a_checkout_names_the_commit_whose_files_are_the_members(das, tmp_path, 
             files = what_it_holds(archive, "")
         with tarfile.open(tmp_path / "out.tar.gz") as archive:
             assert what_it_holds(archive, "das-1.0/") == files
+    else:
+        with tarfile.open(tmp_path / "out.tar.gz") as archive:
+            assert "das-1.0/.commit" not in archive.getnames()
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="making a checkout another user's needs root")
