@@ -6,13 +6,14 @@ path or user of the build; and where the package build's trees lie beside the re
 package that a build read, found apart from the build's own records."""
 import os
 import re
+import subprocess
 import tarfile
 import urllib.parse
 
 import pytest
 
 from das_release.table import TOP
-from made import Wrong, json_of, run, said, the_archive_s, this_machine_s
+from made import ENVIRONMENT, Wrong, json_of, run, said, the_archive_s, this_machine_s
 
 pytestmark = pytest.mark.release
 # The programs that build and package das, each named, whatever else is.
@@ -137,16 +138,21 @@ def build_trees(release):
 
 def read_by(tree, work):
     """Each file outside the source and the temporary directory that the tree's compile of das reads
-    (g++ -M, with the build's flags) or that its compiler runs to compile and link it (-v, with the
-    build's own link command), and where it leads."""
+    (-M, with the build's flags) or that its compiler runs to compile and link it (-v, with the build's
+    own link commands, the last of which links), and where it leads."""
     with open(os.path.join(tree, "CMakeFiles", "das.dir", "link.txt"), encoding="utf-8") as file:
-        link = file.read().strip()
+        commands = file.read().strip().split("\n")
     with open(os.path.join(tree, "CMakeFiles", "das.dir", "flags.make"), encoding="utf-8") as file:
         flags = " ".join(re.findall(r"^CXX_(?:DEFINES|INCLUDES|FLAGS) = (.*)$", file.read(), re.M))
-    link = re.sub(r"-Map=[^ ,]*", "-Map=%s/map" % work, re.sub(r" -o [^ ]*", " -o %s/das" % work, link))
-    # Both are the shell's text, as make runs them.
-    said = run(["/bin/bash", "-c", '%s %s -v -M "$1" && %s -v' % (link.split(" ")[0], flags, link), "-",
-                os.path.join(TOP, "src", "das.cpp")], what=tree, cwd=tree, binary=True).decode("utf-8", "replace")
+    link = re.sub(r"-Map=[^ ,]*", "-Map=%s/map" % work, re.sub(r" -o [^ ]*", " -o %s/das" % work, commands[-1]))
+    # Each is the shell's text, as make runs it.
+    said = ""
+    for script in ('%s %s -v -M "$1"' % (link.split(" ")[0], flags), "\n".join(commands[:-1] + [link + " -v"])):
+        done = subprocess.run(["/bin/bash", "-ec", script, "-", os.path.join(TOP, "src", "das.cpp")], cwd=tree,
+                              env=ENVIRONMENT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        said += done.stdout.decode("utf-8", "replace")
+        if done.returncode:
+            raise Wrong("%s: the compile or the link of das failed, saying:\n%s" % (tree, said[-3000:]))
     files = set()
     for path in re.split(r"[ \\\n]+", said):
         if path.startswith("/") and os.path.isfile(path) and not path.startswith((TOP + "/", "/tmp/")):
