@@ -53,9 +53,10 @@ def _members(path):
     if not first.isfile():
         raise Refused("%s: its %s is no file, so nothing says which of das's commits it is" % (path, first.name))
     # The time a release's tarball is made with, a whole second that its tar headers can hold.
-    if not (float(first.mtime).is_integer() and 0 <= first.mtime < 8 ** 11):
+    whole = float(first.mtime).is_integer()
+    if not (whole and 0 <= first.mtime < 8 ** 11):
         raise Refused("%s: its %s is dated %s, which no tarball of das's is (a whole second from 1970 to 2242)"
-                      % (path, first.name, "%d" % first.mtime if float(first.mtime).is_integer() else first.mtime))
+                      % (path, first.name, "%d" % first.mtime if whole else first.mtime))
     with tarfile.open(path, "r:gz") as archive:
         said = archive.extractfile(archive.next()).read(200)
     commit = said.split(b"\n")[0].decode("ascii", "replace")

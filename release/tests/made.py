@@ -98,6 +98,16 @@ class Release:
     def path(self, name):
         return os.path.join(self.folder, name)
 
+    def builds_beside(self):
+        """The builds of the package build that made the release, by name, as its release.json (which
+        lies beside the folder of the packages) records them, each directory made whole; none for a
+        release without it."""
+        record = os.path.join(os.path.dirname(self.folder), "release.json")
+        if not os.path.isfile(record):
+            return {}
+        return {name: dict(build, directory=os.path.join(os.path.dirname(self.folder), build["directory"]))
+                for name, build in json_of(record)["builds"].items()}
+
     def packages(self):
         """Each package the table says the release has: (its kind, its file, the rows of the builds
         that went into it), in the table's order."""

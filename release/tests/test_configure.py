@@ -10,9 +10,10 @@ import subprocess
 
 import pytest
 
+from das_release.table import TOP
+
 pytestmark = pytest.mark.configure
 
-TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOL = os.path.join(TOP, "release", "das-release")
 MUSL_HEADERS = "/usr/include/x86_64-linux-musl"
 

@@ -93,9 +93,8 @@ def test_a_bill_made_elsewhere_names_its_compiler_by_path_and_its_packages_by_th
     """A build machine that is not exactly Debian (a compiler that no package holds, and another
     distribution), from the link map of the build of this machine's .deb, where its tree lies beside
     the release: only what das embeds must belong to a package."""
-    record = os.path.join(os.path.dirname(release.folder), "release.json")
-    build = json_of(record)["builds"].get("musl") if os.path.isfile(record) else None
-    link_map = build and os.path.join(os.path.dirname(release.folder), build["directory"], "das-Release.map")
+    build = release.builds_beside().get("musl")
+    link_map = build and os.path.join(build["directory"], "das-Release.map")
     if not (link_map and os.path.isfile(link_map)):
         pytest.skip("no link map of the musl build beside %s" % release.folder)
     tool = os.path.join(TOP, "release", "das-release")

@@ -126,13 +126,11 @@ def test_nothing_of_when_where_or_by_whom_it_was_built(release, statement):
 def build_trees(release):
     """The trees of the package build that made the release (its release.json lies beside the folder
     of the packages, naming each build's directory), found apart from the build's own records."""
-    record = os.path.join(os.path.dirname(release.folder), "release.json")
-    if not os.path.isfile(record):
+    trees = [build["directory"] for build in release.builds_beside().values()]
+    if not trees:
         pytest.skip("no release.json beside %s: no build trees to ask what the builds read" % release.folder)
-    trees = [os.path.join(os.path.dirname(release.folder), build["directory"])
-             for build in json_of(record)["builds"].values()]
     if not all(os.path.isdir(tree) for tree in trees):
-        pytest.skip("the build trees that %s names are not there" % record)
+        pytest.skip("the build trees that the release.json beside %s names are not there" % release.folder)
     return trees
 
 

@@ -9,6 +9,7 @@ import subprocess
 import pytest
 
 from das_release import jsonout, quote
+from das_release.table import TOP
 
 HOSTILE = ["plain", "it's", 'a "quote"', "back\\slash", "$(touch ran)", "`touch ran`", "%{_bindir}",
            "%(touch ran)", "semi;colon", "[bracket]", "é and 𝄞", "tab\tand\\n", "-leading", "%%", "100%"]
@@ -110,7 +111,6 @@ def test_a_name_rpm_s_file_list_cannot_hold_is_refused(name):
         quote.rpm_file(name)
 
 
-TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PAGE_TEXTS = HOSTILE[:11] + HOSTILE[12:] + [".TH x", "'br", "\\fBbold"]
 
 
