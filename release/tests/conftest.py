@@ -1,7 +1,8 @@
 """Two suites in one place. Without --release: the tool's own tests, quick (those that need apt's
-lists are marked apt, and those that configure CMake with something missing or wrong are marked
-configure: each runs only when asked for, with -m apt or -m configure). With --release DIR: the
-checks of the release made in DIR, and nothing else."""
+lists are marked apt, those that configure CMake with something missing or wrong configure, and those
+that sign a small release with keys of their own signing: each runs only when asked for, with -m apt,
+-m configure or -m signing). With --release DIR: the checks of the release made in DIR, and nothing
+else."""
 import os
 import sys
 
@@ -21,8 +22,19 @@ def pytest_configure(config):
     config.addinivalue_line("markers", "release: a check of a made release, run with --release DIR")
     config.addinivalue_line("markers", "apt: needs apt's package lists, seconds a call; run with -m apt")
     config.addinivalue_line("markers", "configure: configures CMake, as root, seconds a case; run with -m configure")
+    config.addinivalue_line("markers", "signing: signs a small release with keys made for it (a minisign key with a "
+                            "password takes seconds); run with -m signing")
     if not config.option.markexpr:
-        config.option.markexpr = "release" if config.getoption("--release") else "not release and not apt and not configure"
+        config.option.markexpr = "release" if config.getoption("--release") else \
+            "not release and not apt and not configure and not signing"
+
+
+@pytest.hookimpl(tryfirst=True)
+def pytest_collection_modifyitems(items):
+    """A test of the signed release below is one of signing."""
+    for item in items:
+        if "signed" in getattr(item, "fixturenames", ()):
+            item.add_marker(pytest.mark.signing)
 
 
 def made_release(config):
@@ -62,3 +74,12 @@ def pytest_runtest_makereport(item, call):
     report = outcome.get_result()
     if call.excinfo is not None and call.excinfo.typename == "Wrong":
         report.longrepr = str(call.excinfo.value)
+
+
+@pytest.fixture(scope="session")
+def signed(tmp_path_factory):
+    """A small release signed as the releasing page shows, with keys made for these tests alone."""
+    import signed as signing
+    made = signing.Signed(str(tmp_path_factory.mktemp("signed")))
+    yield made
+    made.close()

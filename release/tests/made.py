@@ -24,6 +24,10 @@ ENVIRONMENT = {"PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:
                "HOME": os.environ.get("HOME", "/nonexistent"), "TZ": "UTC0"}
 
 
+# What begins a secret key, OpenPGP's or minisign's, written apart so that this file holds neither.
+SECRETS = (b"BEGIN PGP PRIVATE" + b" KEY", b"minisign encrypted secret" + b" key")
+
+
 class Wrong(AssertionError):
     """A made release that is not as it should be, in a sentence."""
 

@@ -2,7 +2,9 @@
 table, the presets, the image's platforms and the files of a made release. Each check takes the
 page it reads, so that it can be tried on a copy with a fault in it, and says what is wrong in a
 sentence naming the page."""
+import os
 import re
+import subprocess
 
 from made import Wrong, said
 
@@ -95,3 +97,83 @@ def pages_name_the_release(files, pages):
     for name in sorted(files):
         if name not in named:
             raise Wrong("the release has %s, which no page (%s) names" % (name, ", ".join(pages)))
+
+
+# The sections of the pages (page, heading) whose commands the tests run whole, as printed, one after
+# another: the releasing page's making of the release keys, and its checks of a download.
+KEYS_MADE = ("docs/releasing.md", "The release keys")
+DOWNLOAD_CHECKED = ("docs/releasing.md", "Verify a download")
+RUN_WHOLE = (KEYS_MADE, DOWNLOAD_CHECKED)
+
+
+def blocks(page):
+    """Each command of the page's `sh` blocks, a line each, as printed, with the heading of its
+    section."""
+    heading, inside, fenced = None, False, False
+    for line in read(page).splitlines():
+        stripped = line.strip()
+        if stripped.startswith("```"):
+            fenced = not fenced
+            inside = fenced and stripped[3:] == "sh"
+        elif not fenced and re.fullmatch(r"#+ .*", line):
+            heading = line.split(" ", 1)[1]
+        elif inside:
+            yield heading, stripped
+
+
+def commands(page, heading):
+    """The commands of the page's section under `heading` (up to the next heading of any level), in
+    the page's order."""
+    found = [command for at, command in blocks(page) if at == heading]
+    if not found:
+        raise Wrong("%s: it has no section %r with commands" % (page, heading))
+    return found
+
+
+def run_by_ci(top, ci, version, builds):
+    """Every command of every Markdown page under `top` is one that CI runs as printed: one of a
+    section that the tests run whole, or one that a stage of CI (whose scripts' text is `ci`) runs
+    through `shown`, where a call's $version stands for the version and its $build for each build,
+    and a call that ends in a blank stands for every command that begins with it."""
+    calls = []
+    for call in re.findall(r'shown "((?:\\.|[^"\\])*)', ci):
+        call = re.sub(r'\\(["$\\])', r"\1", call).replace("$version", version)
+        calls += [call.replace("$build", build) for build in builds] if "$build" in call else [call]
+    for page, heading in RUN_WHOLE:
+        calls += commands(os.path.join(top, page), heading)
+    for page in sorted(markdown(top)):
+        for _, command in blocks(os.path.join(top, page)):
+            if not any(command == call or (call.endswith(" ") and command.startswith(call)) for call in calls):
+                raise Wrong("%s: not run by CI as printed: %s" % (page, command))
+
+def markdown(top):
+    """The Markdown pages of the tree `top`, outside its build trees and .git."""
+    for folder, folders, files in os.walk(top):
+        if folder == top:
+            folders[:] = [name for name in folders if name not in ("build", ".git")]
+        for name in files:
+            if name.endswith(".md"):
+                yield os.path.relpath(os.path.join(folder, name), top)
+
+class Said:
+    """What one command of a page said: its status, its standard output and its standard error."""
+
+    def __init__(self, command, status, out, err):
+        self.command, self.status, self.out, self.err = command, status, out, err
+
+    def __repr__(self):
+        return "%s: status %d, saying %r, and on its standard error %r" % (self.command, self.status, self.out,
+                                                                          self.err)
+
+
+def run(commands, cwd, env, input=""):
+    """Runs the commands one after another in one bash, as a user types them at theirs (neither -e
+    nor pipefail: a pipe's status is its last command's), and gives what each said, a Said each."""
+    marked = "".join("%s\nprintf '\\0%%d\\0' \"$?\"; printf '\\0' >&2\n" % command for command in commands)
+    done = subprocess.run(["bash", "--norc", "--noprofile", "-c", marked], cwd=cwd, env=env, input=input,
+                          capture_output=True, text=True)
+    out, err = done.stdout.split("\0"), done.stderr.split("\0")
+    if len(out) != 2 * len(commands) + 1 or len(err) != len(commands) + 1:
+        raise Wrong("the page's commands did not all run: bash ended with status %d, saying %r, %r"
+                    % (done.returncode, done.stdout[-2000:], done.stderr[-2000:]))
+    return [Said(command, int(out[2 * at + 1]), out[2 * at], err[at]) for at, command in enumerate(commands)]

@@ -2,17 +2,19 @@
 release has, each at its digest, and nothing lies beside them but the signatures and keys of a
 signed release; the source tarball holds the project's parts, each a file or link of root's dated
 the release, in name order, and its .commit lists every other member by its digest; and where the
-release is signed, each signature is the release key's; and the pages of its source name each of its
+release is signed, each signature is the release key's, no verifier takes it for a file with a byte
+changed, and no file holds a secret key; and the pages of its source name each of its
 files, and no other."""
 import hashlib
 import os
 import re
+import subprocess
 import tarfile
 
 import pytest
 
 import pages
-from made import Wrong, run, said
+from made import ENVIRONMENT, SECRETS, Wrong, run, said
 
 pytestmark = pytest.mark.release
 SIGNED = ("SHA256SUMS", "das-{version}.tar.gz", "das-{version}.provenance.json")
@@ -114,17 +116,38 @@ def test_every_file_that_a_release_signs_is_signed_by_the_release_key_and_nothin
             file.write(run(["gpg", "--dearmor"], input=armored.read(), binary=True))
     for signature in found:
         signed = release.path(signature[:signature.rindex(".")])
+        # The signed file with its middle byte changed, which no verifier takes.
+        with open(signed, "rb") as file:
+            data = bytearray(file.read())
+        data[len(data) // 2] ^= 1
+        flipped = os.path.join(release.scratch("flipped"), os.path.basename(signed))
+        with open(flipped, "wb") as file:
+            file.write(data)
         if signature.endswith(".asc"):
-            status = run(["gpgv", "--status-fd", "1", "--keyring", keyring, release.path(signature), signed],
-                         what=signature)
+            verifiers = {"gpgv": ["gpgv", "--status-fd", "1", "--keyring", keyring, release.path(signature)],
+                         "sqv": ["sqv", "--keyring", release.path("das-release-key.asc"), release.path(signature)]}
+            status = run(verifiers["gpgv"] + [signed], what=signature)
             valid = re.findall(r"^\[GNUPG:\] VALIDSIG (\S+) .* ([0-9A-F]{40})$", status, re.M)
             said("%s: the primary key of its VALIDSIG, as gpgv reads it" % signature,
                  [key for _, key in valid], primary)
-            run(["sqv", "--keyring", release.path("das-release-key.asc"), release.path(signature), signed],
-                what=signature)
+            run(verifiers["sqv"] + [signed], what=signature)
         else:
-            run(["minisign", "-V", "-q", "-p", release.path("das-release.pub"), "-x", release.path(signature),
-                 "-m", signed], what=signature)
+            verifiers = {"minisign": ["minisign", "-V", "-q", "-p", release.path("das-release.pub"), "-x",
+                                      release.path(signature), "-m"]}
+            run(verifiers["minisign"] + [signed], what=signature)
+        for verifier, command in verifiers.items():
+            if subprocess.run(command + [flipped], env=ENVIRONMENT, capture_output=True).returncode == 0:
+                raise Wrong("%s: %s takes it for the signature of %s with a byte changed" % (signature, verifier,
+                                                                                         signed))
+
+
+def test_no_file_of_the_release_holds_a_secret_key(release):
+    for name in sorted(os.listdir(release.folder)):
+        with open(release.path(name), "rb") as file:
+            data = file.read()
+        for secret in SECRETS:
+            if secret in data:
+                raise Wrong("%s: holds a secret key (%s)" % (release.path(name), secret.decode()))
 
 
 def test_the_pages_name_each_file_of_the_release_and_no_other(release):

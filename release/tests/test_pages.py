@@ -1,5 +1,6 @@
 """The pages list what the build has: CI's stages, the builds of the table, the presets and the image's
 platforms; and each check, given a copy of its page with a fault in it, names the fault."""
+import glob
 import os
 import re
 import subprocess
@@ -7,6 +8,7 @@ import subprocess
 import pytest
 
 import pages
+from das_release.facts import read as read_facts
 from das_release.table import TOP, Table
 from made import Wrong
 
@@ -106,3 +108,29 @@ def test_the_pages_name_each_file_of_a_release_and_no_other(files):
 def test_a_release_and_pages_that_disagree_are_named(files, named, said):
     with pytest.raises(Wrong, match="^%s$" % re.escape(said)):
         pages.pages_name_the_release(files, named)
+
+
+def test_every_command_of_every_page_is_one_that_ci_runs_as_printed():
+    stages()  # not in the tree of a source tarball
+    scripts = sorted(glob.glob(os.path.join(TOP, ".ci", "*.sh")) + [os.path.join(TOP, ".ci", "run")])
+    pages.run_by_ci(TOP, "".join(pages.read(script) for script in scripts), read_facts()["version"], builds())
+
+
+WHOLE = "### The release keys\n\n```sh\ngpg\n```\n\n## Verify a download\n\n```sh\nsqv\n```\n"
+
+
+@pytest.mark.parametrize("readme, releasing, said", [
+    ("# das\n\n```sh\ncmake --workflow --preset test && rm -rf /\n```\n", WHOLE,
+     "README.md: not run by CI as printed: cmake --workflow --preset test && rm -rf /"),
+    ("# das\n\n```sh\ngpg\n```\n", WHOLE.replace("release keys", "keys"),
+     "docs/releasing.md: it has no section 'The release keys' with commands"),
+], ids=["a command CI does not run", "a section the tests run, not there"])
+def test_a_command_ci_does_not_run_is_named(tmp_path, readme, releasing, said):
+    (tmp_path / "docs").mkdir()
+    (tmp_path / "README.md").write_text(readme)
+    (tmp_path / "docs" / "releasing.md").write_text(releasing)
+    with pytest.raises(Wrong, match="%s$" % re.escape(said)):
+        pages.run_by_ci(str(tmp_path), 'shown "cmake --workflow --preset test"', "1.0.0", [])
+    (tmp_path / "README.md").write_text("# das\n\n```sh\ncmake --workflow --preset test\nsqv\n```\n")
+    (tmp_path / "docs" / "releasing.md").write_text(WHOLE)
+    pages.run_by_ci(str(tmp_path), 'shown "cmake --workflow --preset test"', "1.0.0", [])

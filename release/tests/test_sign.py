@@ -2,12 +2,17 @@
 nothing beside them."""
 import json
 import os
+import re
+import shutil
 import signal
 import subprocess
 
 import pytest
 
+import signed as signing
 from das_release import cli, sign
+from das_release.table import TOP
+from made import SECRETS
 
 GPG = """#!/bin/sh
 case "$*" in
@@ -66,3 +71,65 @@ def test_signing_that_stops_leaves_nothing(tmp_path, monkeypatch, request, how, 
         sign.sign(str(tmp_path / "build" / "release.json"), "das@example.org", str(tmp_path / "minisign.key"))
     assert sorted(os.listdir(packages)) == before
     assert sorted(os.listdir(tmp_path / "build")) == ["packages", "release.json"]
+
+
+def listing(source):
+    """What lies in the release's build folder and its packages' folder: name, size and time each."""
+    folders = [os.path.join(source, "build", "package"), os.path.join(source, "build", "package", "packages")]
+    return [(name, os.lstat(os.path.join(folder, name)).st_size, os.lstat(os.path.join(folder, name)).st_mtime_ns)
+            for folder in folders for name in sorted(os.listdir(folder))]
+
+
+def unsigned(signed, tmp_path):
+    source = str(tmp_path / "source")
+    signed.write(source)
+    return source, listing(source)
+
+
+def test_signing_with_two_secret_keys_of_the_address_names_both_and_writes_nothing(signed, tmp_path):
+    source, before = unsigned(signed, tmp_path)
+    keyring = str(tmp_path / "two-keys")
+    shutil.copytree(os.path.join(signed.releaser, ".gnupg"), os.path.join(keyring, ".gnupg"),
+                    ignore=shutil.ignore_patterns("S.*"))
+    other = signing.new_key(keyring, "The das developers <das@example.org>")
+    signing.stop_agent(keyring)
+    status, said = signed.sign(source, check=False, GNUPGHOME=os.path.join(keyring, ".gnupg"))
+    assert status and re.search(r"holds 2 secret keys of that name that can sign \((%s, %s|%s, %s)\)" % (
+        signed.fingerprint, other, other, signed.fingerprint), " ".join(said.split())), said
+    assert listing(source) == before
+
+
+@pytest.mark.parametrize("fault, words", [
+    ("a wrong password", ["-- Signing SHA256SUMS with the minisign key {key} (minisign asks for its password, if it "
+                          "has one)", "Wrong password for that key", "Nothing is signed: signing SHA256SUMS with the "
+                          "minisign key {key} failed; minisign ended with status 2, for the reason it gave above."]),
+    ("a package changed", ["Nothing is signed: SHA256SUMS does not match the files beside it",
+                           "das_{version}_amd64.deb: FAILED"])])
+def test_signing_that_fails_says_why_in_words_and_writes_nothing(signed, tmp_path, fault, words):
+    """The password of the page's minisign key is "right"; a package changed after SHA256SUMS was
+    written is found before anything is signed."""
+    source, before = unsigned(signed, tmp_path)
+    if fault == "a package changed":
+        with open(os.path.join(signed.packages(source), "das_%s_amd64.deb" % signed.version), "a") as package:
+            package.write("x")
+        before = listing(source)
+    status, said = signed.sign(source, minisign_key=signed.protected, input="wrong\n", check=False)
+    said = " ".join(said.split())
+    assert status, said
+    for sentence in words:
+        assert sentence.format(key=signed.protected, version=signed.version) in said, said
+    assert "'-S'" not in said, "a command said as a list: " + said
+    assert listing(source) == before
+
+
+def test_no_file_of_the_source_holds_a_secret_key():
+    if not os.path.exists(os.path.join(TOP, ".git")):
+        pytest.skip("not a checkout: the tree of a source tarball, whose members the release's checks read")
+    tracked = subprocess.run(["git", "ls-files", "-z"], cwd=TOP, stdout=subprocess.PIPE, check=True).stdout
+    for name in filter(None, tracked.decode().split("\0")):
+        path = os.path.join(TOP, name)
+        if os.path.isfile(path) and not os.path.islink(path):
+            with open(path, "rb") as file:
+                data = file.read()
+            for secret in SECRETS:
+                assert secret not in data, "%s: holds a secret key" % name
