@@ -51,7 +51,7 @@ bumped() {
   # the version they were written for: lintian then passes but for the synopsis's length, the modes
   # that umask might change being checked one by one.
   python3 -m pytest -q -p no:cacheprovider release/tests --release build/package/packages \
-    -k "not lintian and not rpmlint and not nothing_of_when and not the_pages_name" >pytest.log 2>&1 || { cat pytest.log; exit 1; }
+    -k "not lintian and not rpmlint and not nothing_of_when and not the_pages_name and not releasing_page" >pytest.log 2>&1 || { cat pytest.log; exit 1; }
   tail -n 1 pytest.log
   lintian --fail-on error,warning --suppress-tags synopsis-too-long build/package/packages/*.deb
   # The packages of the first build, the one of this machine.

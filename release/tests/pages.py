@@ -100,10 +100,12 @@ def pages_name_the_release(files, pages):
 
 
 # The sections of the pages (page, heading) whose commands the tests run whole, as printed, one after
-# another: the releasing page's making of the release keys, and its checks of a download.
+# another: the releasing page's making of the release keys, its checks of a download, and its reading
+# of what a package's das carries.
 KEYS_MADE = ("docs/releasing.md", "The release keys")
 DOWNLOAD_CHECKED = ("docs/releasing.md", "Verify a download")
-RUN_WHOLE = (KEYS_MADE, DOWNLOAD_CHECKED)
+BILLS_READ = ("docs/releasing.md", "What each das carries inside it")
+RUN_WHOLE = (KEYS_MADE, DOWNLOAD_CHECKED, BILLS_READ)
 
 
 def blocks(page):

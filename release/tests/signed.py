@@ -16,9 +16,9 @@ TOOL = os.path.join(TOP, "release", "das-release")
 CONTACT = "das@example.org"
 
 
-def section(where):
-    """The commands of a section of a page of this source, (page, heading)."""
-    return pages.commands(os.path.join(TOP, where[0]), where[1])
+def section(where, top=TOP):
+    """The commands of a section (page, heading) of a page of the source at `top`."""
+    return pages.commands(os.path.join(top, where[0]), where[1])
 
 
 def home(path):
@@ -135,13 +135,13 @@ def downloads(folder, path):
     return os.path.join(path, "downloads")
 
 
-def routes(downloads, fingerprint, minisign_key, **values):
-    """The page's checks of a download, as a user runs them in the folder `downloads` (made by
-    downloads()) once they have set the fingerprint and the minisign key as published: each
-    command's Said, in the page's order."""
+def routes(downloads, fingerprint, minisign_key, top=TOP, **values):
+    """The page's checks of a download (the page of the source at `top`), as a user runs them in the
+    folder `downloads` (made by downloads()) once they have set the fingerprint and the minisign key
+    as published: each command's Said, in the page's order."""
     env = environment(os.path.join(os.path.dirname(downloads), "home"), DAS_FINGERPRINT=fingerprint,
                       DAS_MINISIGN_KEY=minisign_key, **values)
-    return pages.run(section(pages.DOWNLOAD_CHECKED), downloads, env)
+    return pages.run(section(pages.DOWNLOAD_CHECKED, top), downloads, env)
 
 
 def taken(said, fingerprint):

@@ -1,15 +1,16 @@
 """A made release's bills of materials, one beside each package: a valid CycloneDX document, naming
 the package by its digest, and the code das carries at the versions this machine built it with, as
 the package's own fields say it too; and one made on a machine that is not exactly Debian names what
-it can."""
+it can. The releasing page's commands that read them work as printed."""
 import os
 import re
 import shutil
 
 import pytest
 
+import pages
 from das_release.table import TOP
-from made import Wrong, bill_errors, json_of, run, said, the_archive_s, this_machine_s, upstream
+from made import ENVIRONMENT, Wrong, bill_errors, json_of, run, said, the_archive_s, this_machine_s, upstream
 from test_made_deb import control
 
 pytestmark = pytest.mark.release
@@ -116,3 +117,17 @@ def test_a_bill_made_elsewhere_names_its_compiler_by_path_and_its_packages_by_th
     purls = [component["purl"] for component in document["components"]]
     if not any(re.fullmatch(r"pkg:deb/ubuntu/musl@.*&distro=ubuntu-24\.04", purl) for purl in purls):
         raise Wrong("%s: its components' package URLs, %s, name no musl of ubuntu-24.04" % (bill, ", ".join(purls)))
+
+
+def test_the_releasing_page_s_commands_read_the_fields_and_the_bill_of_a_package(release):
+    """The page's section on what each das carries, run as printed in the folder of the release:
+    the .deb's Built-Using and the RPM's Provides name musl, the bill names it by its Debian source
+    package, and sha256sum checks the package against its bill's checksum."""
+    page = os.path.join(release.project, pages.BILLS_READ[0])
+    ran = pages.run(pages.commands(page, pages.BILLS_READ[1]), release.folder, dict(ENVIRONMENT))
+    expected = [r"musl \(= .*\)", r"bundled\(musl\) = .*", r"musl .* pkg:deb/debian/musl@.*",
+                r"das_%s_amd64\.deb: OK" % re.escape(release.version)]
+    said("%s: the commands of its section %r" % (page, pages.BILLS_READ[1]), len(ran), len(expected))
+    for one, line in zip(ran, expected):
+        if one.status or not any(re.fullmatch(line, said_) for said_ in one.out.split("\n")):
+            raise Wrong("%s: %r, which should end with status 0 and say a line %s" % (page, one, line))

@@ -116,7 +116,8 @@ def test_every_command_of_every_page_is_one_that_ci_runs_as_printed():
     pages.run_by_ci(TOP, "".join(pages.read(script) for script in scripts), read_facts()["version"], builds())
 
 
-WHOLE = "### The release keys\n\n```sh\ngpg\n```\n\n## Verify a download\n\n```sh\nsqv\n```\n"
+WHOLE = ("## What each das carries inside it\n\n```sh\njq\n```\n\n### The release keys\n\n```sh\ngpg\n```\n\n"
+         "## Verify a download\n\n```sh\nsqv\n```\n")
 
 
 @pytest.mark.parametrize("readme, releasing, said", [

@@ -164,7 +164,7 @@ def test_the_page_s_routes_take_the_release_by_the_keys_its_announcement_publish
     if not all(published):
         pytest.skip("set DAS_FINGERPRINT and DAS_MINISIGN_KEY to the keys that the release's announcement publishes")
     fingerprint = published[0].replace(" ", "").upper()
-    routes = signing.routes(signing.downloads(release.folder, str(tmp_path)), *published)
+    routes = signing.routes(signing.downloads(release.folder, str(tmp_path)), *published, top=release.project)
     said("%s: the page's routes that took it" % release.folder, signing.taken(routes, fingerprint), EVERY)
     said("%s: the statuses of the page's routes of the source tarball and the provenance" % release.folder,
          [(one.command, one.status) for one in routes[-2:]], [(one.command, 0) for one in routes[-2:]])
