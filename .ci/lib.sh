@@ -249,6 +249,11 @@ rebuilt_from_tarball() {
   source="$again/das-$(version)"
   mkdir "$again"
   tar -xzf "$packages/das-$(version).tar.gz" -C "$again"
+  local directory=$source
+  while [ "$directory" != / ]; do
+    [ ! -e "$directory/.git" ] || { echo "$directory/.git: the tarball is to be built with no .git above it"; return 1; }
+    directory=$(dirname "$directory")
+  done
   cp "$packages/SHA256SUMS" "$source/"
   find "$again" -exec touch -h -d '2001-02-03 04:05:06' {} +
   chown -R nobody:nogroup "$again"

@@ -8,6 +8,8 @@ import tarfile
 import pytest
 
 from das_release import source
+from das_release.table import TOP
+from made import said
 
 DAS = "https://example.org/das.git"
 
@@ -325,3 +327,13 @@ def test_another_user_s_checkout_is_refused_in_git_s_words(das, tmp_path):
     with pytest.raises(SystemExit, match="dubious ownership"):
         named(das, tmp_path)
     assert not (tmp_path / "out.tar.gz").exists()
+
+
+def test_the_parts_are_every_top_of_this_checkout_but_ci_s():
+    """A file this checkout tracks is in the tarball, unless it is CI's, which a distribution does
+    not build with."""
+    if not os.path.exists(os.path.join(TOP, ".git")):
+        pytest.skip("not a checkout: the tree of a source tarball")
+    tops = {name.split("/")[0] for name in git(TOP, "ls-files", "-z").split("\0") if name}
+    said("release/das_release/source.py: its PARTS, against the tops of what git ls-files lists but .ci",
+         sorted(source.PARTS), sorted(tops - {".ci"}))
