@@ -314,7 +314,8 @@ export -f new_key
 # for this run alone (the OpenPGP one by the page's command), in the home $release/home, in a copy
 # of the source at $release/source, whose build/package holds the packages and their signatures;
 # then the AUR's files, refused to root and to nobody while the tree is root's before anything is
-# written, and written by nobody, with no home directory, once the tree is nobody's.
+# written, and written by nobody, with no home directory, once the tree is nobody's. The keys that
+# the release's announcement publishes are then DAS_FINGERPRINT and DAS_MINISIGN_KEY.
 release_signed=false
 sign_release() {
   if $release_signed; then return; fi
@@ -386,5 +387,9 @@ sign_release() {
   fi
   [ "$(ls -A "$other")" = notes.txt ] || { echo "$other: changed, though refused: $(ls -A "$other")"; return 1; }
   echo "the AUR's files written into a clone, whose .git, README.md and a co-maintainer's key stay; a directory of someone else's refused"
+  # What the release's announcement publishes, from the releaser's own keys, never from the downloads.
+  DAS_FINGERPRINT=$(GNUPGHOME=$release/home/.gnupg gpg --with-colons --list-secret-keys | sed -n 's/^fpr:::::::::\([0-9A-F]*\):$/\1/p' | sed -n 1p)
+  DAS_MINISIGN_KEY=$(tail -n 1 "$release/home/.minisign/minisign.pub")
+  export DAS_FINGERPRINT DAS_MINISIGN_KEY
   release_signed=true
 }

@@ -7,9 +7,6 @@
 # colleague's of the same address.
 sign_release
 signed=$release/source/$packages
-DAS_FINGERPRINT=$(GNUPGHOME=$release/home/.gnupg gpg --with-colons --list-secret-keys | sed -n 's/^fpr:::::::::\([0-9A-F]*\):$/\1/p' | sed -n 1p)
-DAS_MINISIGN_KEY=$(tail -n 1 "$release/home/.minisign/minisign.pub")
-export DAS_FINGERPRINT DAS_MINISIGN_KEY
 PYTHONDONTWRITEBYTECODE=1 python3 -m pytest -q -p no:cacheprovider release/tests --release "$signed" -k "test_made_release or test_verify_download"
 has_line "$release/source/build/package/aur/PKGBUILD" "$(cat "$release/source/build/package/aur/PKGBUILD")" \
   -xF "validpgpkeys=('$DAS_FINGERPRINT') # $(facts vendor)"

@@ -2,7 +2,8 @@
 lists are marked apt, those that configure CMake with something missing or wrong configure, and those
 that sign a small release with keys of their own signing: each runs only when asked for, with -m apt,
 -m configure or -m signing). With --release DIR: the checks of the release made in DIR, and nothing
-else."""
+else (but the one that installs das from it on this machine, marked install, which runs with -m
+install)."""
 import os
 import sys
 
@@ -22,10 +23,12 @@ def pytest_configure(config):
     config.addinivalue_line("markers", "release: a check of a made release, run with --release DIR")
     config.addinivalue_line("markers", "apt: needs apt's package lists, seconds a call; run with -m apt")
     config.addinivalue_line("markers", "configure: configures CMake, as root, seconds a case; run with -m configure")
+    config.addinivalue_line("markers", "install: installs das from a made release on this machine, as root, and "
+                            "removes it; run with --release DIR -m install")
     config.addinivalue_line("markers", "signing: signs a small release with keys made for it (a minisign key with a "
                             "password takes seconds); run with -m signing")
     if not config.option.markexpr:
-        config.option.markexpr = "release" if config.getoption("--release") else \
+        config.option.markexpr = "release and not install" if config.getoption("--release") else \
             "not release and not apt and not configure and not signing"
 
 

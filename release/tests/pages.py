@@ -101,11 +101,12 @@ def pages_name_the_release(files, pages):
 
 # The sections of the pages (page, heading) whose commands the tests run whole, as printed, one after
 # another: the releasing page's making of the release keys, its checks of a download, and its reading
-# of what a package's das carries.
+# of what a package's das carries; the README's checking of a download and installing it.
 KEYS_MADE = ("docs/releasing.md", "The release keys")
 DOWNLOAD_CHECKED = ("docs/releasing.md", "Verify a download")
 BILLS_READ = ("docs/releasing.md", "What each das carries inside it")
-RUN_WHOLE = (KEYS_MADE, DOWNLOAD_CHECKED, BILLS_READ)
+INSTALLED = ("README.md", "Once a release is published: check a download and install it")
+RUN_WHOLE = (KEYS_MADE, DOWNLOAD_CHECKED, BILLS_READ, INSTALLED)
 
 
 def blocks(page):
@@ -168,11 +169,12 @@ class Said:
                                                                           self.err)
 
 
-def run(commands, cwd, env, input=""):
-    """Runs the commands one after another in one bash, as a user types them at theirs (neither -e
-    nor pipefail: a pipe's status is its last command's), and gives what each said, a Said each."""
+def run(commands, cwd, env, input="", wrap=()):
+    """Runs the commands one after another in one bash (started by the command `wrap`, if given), as a
+    user types them at theirs (neither -e nor pipefail: a pipe's status is its last command's), and
+    gives what each said, a Said each."""
     marked = "".join("%s\nprintf '\\0%%d\\0' \"$?\"; printf '\\0' >&2\n" % command for command in commands)
-    done = subprocess.run(["bash", "--norc", "--noprofile", "-c", marked], cwd=cwd, env=env, input=input,
+    done = subprocess.run(list(wrap) + ["bash", "--norc", "--noprofile", "-c", marked], cwd=cwd, env=env, input=input,
                           capture_output=True, text=True)
     out, err = done.stdout.split("\0"), done.stderr.split("\0")
     if len(out) != 2 * len(commands) + 1 or len(err) != len(commands) + 1:

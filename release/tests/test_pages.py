@@ -118,6 +118,7 @@ def test_every_command_of_every_page_is_one_that_ci_runs_as_printed():
 
 WHOLE = ("## What each das carries inside it\n\n```sh\njq\n```\n\n### The release keys\n\n```sh\ngpg\n```\n\n"
          "## Verify a download\n\n```sh\nsqv\n```\n")
+INSTALLED = "\n## Once a release is published: check a download and install it\n\n```sh\napt\n```\n"
 
 
 @pytest.mark.parametrize("readme, releasing, said", [
@@ -128,10 +129,10 @@ WHOLE = ("## What each das carries inside it\n\n```sh\njq\n```\n\n### The releas
 ], ids=["a command CI does not run", "a section the tests run, not there"])
 def test_a_command_ci_does_not_run_is_named(tmp_path, readme, releasing, said):
     (tmp_path / "docs").mkdir()
-    (tmp_path / "README.md").write_text(readme)
+    (tmp_path / "README.md").write_text(readme + INSTALLED)
     (tmp_path / "docs" / "releasing.md").write_text(releasing)
     with pytest.raises(Wrong, match="%s$" % re.escape(said)):
         pages.run_by_ci(str(tmp_path), 'shown "cmake --workflow --preset test"', "1.0.0", [])
-    (tmp_path / "README.md").write_text("# das\n\n```sh\ncmake --workflow --preset test\nsqv\n```\n")
+    (tmp_path / "README.md").write_text("# das\n\n```sh\ncmake --workflow --preset test\nsqv\n```\n" + INSTALLED)
     (tmp_path / "docs" / "releasing.md").write_text(WHOLE)
     pages.run_by_ci(str(tmp_path), 'shown "cmake --workflow --preset test"', "1.0.0", [])
