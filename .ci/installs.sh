@@ -15,7 +15,7 @@ cp "$packages/das-$version-oci-image.tar" "$scratch/opened/"
 said "das of the image opened by skopeo and umoci, given 5," "$(echo 5 | "$scratch/opened/das-amd64/rootfs/das")" "$(printf 'Hello, world!\ndas 5')"
 unshare --mount /bin/bash -euc '
   mount -t tmpfs tmpfs /usr/local
-  shown "cmake --install " >/dev/null
+  shown "cmake --install build/release --prefix /usr/local --strip" >/dev/null
   [ -x /usr/local/bin/das ] || { echo "cmake --install put no das in /usr/local/bin"; exit 1; }
   test -z "$(readelf -SW /usr/local/bin/das | grep -F " .symtab ")" || { echo "cmake --install left das unstripped"; exit 1; }
   for file in share/man/man1/das.1 share/doc/das/LICENSE; do

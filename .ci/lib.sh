@@ -117,16 +117,12 @@ doc_commands() {
   done
 }
 
-# Whether the page's command $1 is the one that `shown $2` runs: the same, or, where $2 ends in a
-# blank (to leave out what changes, such as a version), the first one that begins with it.
-is_shown_as() { [[ $1 == "$2" || ($2 == *' ' && $1 == "$2"*) ]]; }
-
-# Runs a command as a page of the project shows it, word for word: the one that `is_shown_as` $1.
-# The command reads the standard input that `shown` was given.
+# Runs a command that a page of the project shows, word for word, as printed, reading the standard
+# input that `shown` was given; a command that no page shows is refused.
 shown() {
   local page line
   while IFS=$'\t' read -r -u 3 page line; do
-    if is_shown_as "$line" "$1"; then
+    if [ "$line" = "$1" ]; then
       echo "+ $line"
       eval "$line"
       return
@@ -137,7 +133,7 @@ shown() {
 }
 top=$PWD
 export top
-export -f doc_pages doc_commands is_shown_as shown
+export -f doc_pages doc_commands shown
 
 # Prints the command that runs the Linux program $1 here: the runner of its machine's builds, if
 # any, with the root of the cross C library for a dynamic program, then it.

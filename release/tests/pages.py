@@ -136,8 +136,7 @@ def commands(page, heading):
 def run_by_ci(top, ci, version, builds):
     """Every command of every Markdown page under `top` is one that CI runs as printed: one of a
     section that the tests run whole, or one that a stage of CI (whose scripts' text is `ci`) runs
-    through `shown`, where a call's $version stands for the version and its $build for each build,
-    and a call that ends in a blank stands for every command that begins with it."""
+    through `shown`, where a call's $version stands for the version and its $build for each build."""
     calls = []
     for call in re.findall(r'shown "((?:\\.|[^"\\])*)', ci):
         call = re.sub(r'\\(["$\\])', r"\1", call).replace("$version", version)
@@ -146,7 +145,7 @@ def run_by_ci(top, ci, version, builds):
         calls += commands(os.path.join(top, page), heading)
     for page in sorted(markdown(top)):
         for _, command in blocks(os.path.join(top, page)):
-            if not any(command == call or (call.endswith(" ") and command.startswith(call)) for call in calls):
+            if command not in calls:
                 raise Wrong("%s: not run by CI as printed: %s" % (page, command))
 
 def markdown(top):
