@@ -54,31 +54,11 @@ bumped() {
     -k "not lintian and not rpmlint and not nothing_of_when and not the_pages_name and not releasing_page" >pytest.log 2>&1 || { cat pytest.log; exit 1; }
   tail -n 1 pytest.log
   lintian --fail-on error,warning --suppress-tags synopsis-too-long build/package/packages/*.deb
-  # The packages of the first build, the one of this machine.
-  deb=$(jq -r .builds.musl.packages.deb build/package/release.json)
-  tarball=$(jq -r .builds.musl.packages.tarball build/package/release.json)
-  zip=$(jq -r .builds.windows.packages.zip build/package/release.json)
+  # The packages' names carry the new version; the manual pages, das.exe's version information and
+  # the provenance are the release's checks' above. The old home page is in no package.
   (cd build/package/packages
    diff <(ls -1) <(sed "s/\([-_]\)$version\([-_.]\)/\1$next\2/" "$3")
-   page=".TH DAS 1 2027-02-01 \"das $next\" \"User Commands\""
-   has_line "$deb: its manual page" "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/das.1.gz | gzip -dc)" -xF "$page"
-   has_line "$tarball: its manual page" "$(tar -xOzf "$tarball" share/man/man1/das.1)" -xF "$page"
-   zipinfo -1 "$zip" | LC_ALL=C sort -c
-   # The new home page in the field of every file that has one (as the release's checks read
-   # them), and the old one nowhere.
-   said "$(basename "$(jq -r .provenance ../release.json)"): its source's address" \
-     "$(jq -r '.predicate.buildDefinition.resolvedDependencies[0].uri' "$(jq -r .provenance ../release.json)")" \
-     "$home/releases/das-$next.tar.gz"
    if grep -rlF "$old_home" .; then echo "the old home page above is still in a package"; exit 1; fi)
-  # The manual page as man renders it: its NAME line, whatever man makes of the dash.
-  name=$(LC_ALL=C.UTF-8 MANWIDTH=400 man -l build/package/musl/das.1 2>/dev/null | sed -n '/^NAME/{n;s/^ *//;p}')
-  [[ $name == "das "?" $summary" ]] || { echo "the manual page's NAME line: $name"; exit 1; }
-  # das.exe's version information, as windres reads it back (a quote doubled, a backslash doubled, a
-  # letter outside ASCII as its code in octal).
-  description=$(x86_64-w64-mingw32-windres -J coff -O rc -i build/package/windows/das.exe |
-                sed -n 's/^ *VALUE "FileDescription", L"\(.*\)"$/\1/p' |
-                python3 -c 'import re, sys; t = sys.stdin.read().rstrip("\n"); print(re.sub(r"\\([0-7]{1,6})|\\(.)|\"\"", lambda m: chr(int(m[1], 8)) if m[1] else m[2] if m[2] else "\"", t))')
-  said "das.exe's FileDescription" "$description" "$summary"
   # The PKGBUILD, signed for with keys made here, written by the AUR's step as nobody, as makepkg
   # reads it.
   (export GNUPGHOME=$PWD/home/.gnupg

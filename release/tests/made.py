@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 
 # The release tool beside these tests, whether pytest or a stage of CI runs this; no bytecode beside it.
 sys.dont_write_bytecode = True
@@ -135,6 +136,23 @@ class Release:
 @functools.lru_cache(maxsize=None)
 def release_of(folder):
     return Release(folder)
+
+
+def manual_page(release, what, page):
+    """The manual page `page` (troff's bytes) of a package, `what`: its header names the release's
+    version and its date, the changelog's newest entry's, and man renders its NAME line as das, a
+    dash and the summary, whatever the summary holds."""
+    date = time.strftime("%Y-%m-%d", time.gmtime(release.epoch))
+    said("%s: its manual page's header" % what, [line for line in page.decode("utf-8").split("\n") if line.startswith(".TH ")],
+         ['.TH DAS 1 %s "das %s" "User Commands"' % (date, release.version)])
+    path = os.path.join(release.scratch(what + ".man"), "das.1")
+    with open(path, "wb") as file:
+        file.write(page)
+    rendered = run(["man", "-l", path], env={"MANWIDTH": "400"}, what=what + ": its manual page").split("\n")
+    name = rendered[rendered.index("NAME") + 1].strip() if "NAME" in rendered else None
+    if not name or not re.fullmatch(r"das \S %s" % re.escape(release.facts["summary"]), name):
+        raise Wrong("%s: its manual page's NAME line, as man renders it, is %r, where it should be das, a dash and %r"
+                    % (what, name, release.facts["summary"]))
 
 
 def json_of(path):

@@ -1,6 +1,7 @@
 """A made release's Debian packages, each read by dpkg-deb: its fields first, then its name, its
 files and their modes and owners, lintian, and das answering from it, unpacked and installed by
-dpkg into a root of its own."""
+dpkg into a root of its own; its manual page names the release and its summary."""
+import gzip
 import io
 import os
 import re
@@ -9,7 +10,7 @@ import tarfile
 import pytest
 from debian import deb822
 
-from made import Wrong, answers, elf_kind, run, said
+from made import Wrong, answers, elf_kind, manual_page, run, said
 
 pytestmark = pytest.mark.release
 KIND = "deb"
@@ -107,3 +108,10 @@ def test_das_answers_from_it_unpacked_and_installed(release, package):
         run(["dpkg", "--root=" + root, "--add-architecture", row["debian"]])
     run(["dpkg", "--root=" + root, "--log=/dev/null", "--force-not-root", "--install", path], what=name)
     answers(os.path.join(root, "usr/bin/das"), row, name + ", installed by dpkg: /usr/bin/das")
+
+
+def test_its_manual_page_names_the_release_and_its_summary(release, package):
+    kind, name, rows = package
+    data = run(["dpkg-deb", "--fsys-tarfile", release.path(name)], what=name, binary=True)
+    with tarfile.open(fileobj=io.BytesIO(data)) as tarball:
+        manual_page(release, name, gzip.decompress(tarball.extractfile("./usr/share/man/man1/das.1.gz").read()))

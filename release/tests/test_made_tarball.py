@@ -1,11 +1,12 @@
 """A made release's musl tarballs: a static das, its manual page and its licence, each a file of
-root's with the mode of an executable or of data, in name order; das answers from it."""
+root's with the mode of an executable or of data, in name order; das answers from it, and its manual
+page names the release and its summary."""
 import os
 import tarfile
 
 import pytest
 
-from made import answers, elf_kind, said
+from made import answers, elf_kind, manual_page, said
 
 pytestmark = pytest.mark.release
 KIND = "tarball"
@@ -35,3 +36,9 @@ def test_das_answers_from_it(release, package):
     das = os.path.join(unpacked, "bin/das")
     said("%s: its bin/das, linked" % name, elf_kind(das, row, name + ": its bin/das"), "static")
     answers(das, row, name + ": its bin/das")
+
+
+def test_its_manual_page_names_the_release_and_its_summary(release, package):
+    kind, name, rows = package
+    with tarfile.open(release.path(name)) as tarball:
+        manual_page(release, name, tarball.extractfile("share/man/man1/das.1").read())

@@ -1,6 +1,7 @@
 """A made release's Windows zip: das.exe, the README and the licence under a folder of the zip's
 name, in name order, recording no owner; das.exe needs only Windows' own DLLs and the Universal C
-Runtime, carries no time in its header, and answers under Wine."""
+Runtime, carries no time in its header, names the release in its version information, and answers
+under Wine."""
 import os
 import re
 import subprocess
@@ -38,6 +39,30 @@ def test_its_files_and_das_exe(release, package):
     if others:
         raise Wrong("%s: das.exe imports %s, which Windows 10 does not ship, or the legacy msvcrt"
                     % (name, ", ".join(others)))
+
+
+def rc_text(text):
+    """A text as a resource script writes it, read back: a quote doubled, a backslash's escape, a
+    letter outside ASCII as its code in octal."""
+    return re.sub(r'\\([0-7]{1,6})|\\(.)|""', lambda m: chr(int(m[1], 8)) if m[1] else m[2] if m[2] else '"', text)
+
+
+def test_das_exe_s_version_information_names_the_release(release, package):
+    """As windres reads it back: the version, the summary as the description, and its file name."""
+    kind, name, (row,) = package
+    exe = os.path.join(release.scratch(name + ".resources"), "das.exe")
+    with zipfile.ZipFile(release.path(name)) as archive, open(exe, "wb") as file:
+        file.write(archive.read(name[:-len(".zip")] + "/das.exe"))
+    script = run(["x86_64-w64-mingw32-windres", "-J", "coff", "-O", "rc", "-i", exe], what=name + ": its das.exe")
+    values = {key: rc_text(value) for key, value in re.findall(r'^\s*VALUE "(\w+)", L?"(.*)"$', script, re.M)}
+    said("%s: das.exe's version information" % name,
+         {key: values.get(key) for key in ("FileVersion", "ProductVersion", "FileDescription", "OriginalFilename")},
+         {"FileVersion": release.version, "ProductVersion": release.version,
+          "FileDescription": release.facts["summary"], "OriginalFilename": "das.exe"})
+    numbers = ", ".join(release.version.split(".")) + ", 0"
+    said("%s: das.exe's FILEVERSION and PRODUCTVERSION" % name,
+         re.findall(r"^ (FILEVERSION|PRODUCTVERSION) (.*)$", script, re.M),
+         [("FILEVERSION", numbers), ("PRODUCTVERSION", numbers)])
 
 
 def test_das_exe_answers_under_wine(release, package):
