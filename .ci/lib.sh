@@ -74,12 +74,7 @@ has_line() {
 says_something() {
   [ -n "$2" ] || { echo "$1 says nothing" >&2; exit 1; }
 }
-
-# Checks that the path $1 is not there; else says what it is, $2.
-not_there() {
-  [ ! -e "$1" ] || { echo "$1: there, but $2" >&2; exit 1; }
-}
-export -f said has_line says_something not_there
+export -f said has_line says_something
 
 # The project's facts, as the release tool reads them: facts NAME (release/das-release facts --help).
 facts() { release/das-release facts "$1"; }
@@ -172,19 +167,6 @@ hardened() {
   fi
   echo "$kind"
   printf '%s\n' "$elf"
-}
-
-# Whether apt's source index, which the archive signs, has the source package $1 at version $2,
-# with a .dsc of SHA-256 $3 where that is given: a library that a build made from Debian's source.
-published_source() {
-  apt-cache showsrc --only-source "$1" | awk -v RS= -v version="Version: $2" -v digest="${3:+ $3 }" -v dsc=" $1_${2#*:}.dsc" '
-    { n = split($0, line, "\n"); has = 0; signed = digest == ""
-      for (i = 1; i <= n; i++) {
-        if (line[i] == version) has = 1
-        if (digest != "" && index(line[i], digest) == 1 && substr(line[i], length(line[i]) - length(dsc) + 1) == dsc) signed = 1
-      }
-      if (has && signed) found = 1 }
-    END { exit !found }'
 }
 
 # Which of the two the Linux program $1 is, static or dynamic, once `hardened` has checked it.
@@ -289,9 +271,6 @@ make_packages() {
 # The files that the package build made in the directory $1 (the packages, unless given), a name
 # each: all that lies there but what the signing of a release adds, which SHA256SUMS does not list.
 release_files() { ls -1 "${1:-$packages}" | grep -Ev '\.(asc|minisig)$|^das-release(-key\.asc|\.pub)$'; }
-
-# The time of the release, the newest entry's of docs/changelog, in date's format $1.
-released() { date -d "@$(facts released)" "$1"; }
 
 # Runs the script $2 (with the arguments after it) as the unprivileged user nobody, whose home is $1.
 as_nobody() {
