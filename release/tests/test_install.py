@@ -53,9 +53,9 @@ def test_the_readme_s_commands_check_a_download_and_install_das_from_each_packag
             checks.append(says)
     env = dict(ENVIRONMENT, DAS_MINISIGN_KEY=os.environ["DAS_MINISIGN_KEY"], DEBIAN_FRONTEND="noninteractive",
                STORAGE_DRIVER="vfs")
-    # dnf asks before it installs, and the user says yes.
-    said = pages.run(ran, release.folder, env, input="y\n" * 8, wrap=["unshare", "--mount", "--"])
     try:
+        # dnf asks before it installs, and the user says yes.
+        said = pages.run(ran, release.folder, env, input="y\n" * 8, wrap=["unshare", "--mount", "--"])
         for one, says in zip(said, checks):
             if one.status or (says is not None and one.out != says):
                 raise Wrong("%s: %r, where it should end with status 0%s" % (
