@@ -29,6 +29,13 @@ ENVIRONMENT = {"PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:
 SECRETS = (b"BEGIN PGP PRIVATE" + b" KEY", b"minisign encrypted secret" + b" key")
 
 
+def secret_in(path):
+    """The words of a secret key that the file holds, if it holds one; else None."""
+    with open(path, "rb") as file:
+        data = file.read()
+    return next((secret.decode() for secret in SECRETS if secret in data), None)
+
+
 class Wrong(AssertionError):
     """A made release that is not as it should be, in a sentence."""
 

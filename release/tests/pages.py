@@ -133,6 +133,11 @@ def commands(page, heading):
     return found
 
 
+def section(where, top):
+    """The commands of a section (page, heading) of the pages of the source tree `top`."""
+    return commands(os.path.join(top, where[0]), where[1])
+
+
 def run_by_ci(top, ci, version, builds):
     """Every command of every Markdown page under `top` is one that CI runs as printed: one of a
     section that the tests run whole, or one that a stage of CI (whose scripts' text is `ci`) runs
@@ -141,12 +146,13 @@ def run_by_ci(top, ci, version, builds):
     for call in re.findall(r'shown "((?:\\.|[^"\\])*)', ci):
         call = re.sub(r'\\(["$\\])', r"\1", call).replace("$version", version)
         calls += [call.replace("$build", build) for build in builds] if "$build" in call else [call]
-    for page, heading in RUN_WHOLE:
-        calls += commands(os.path.join(top, page), heading)
+    for where in RUN_WHOLE:
+        calls += section(where, top)
     for page in sorted(markdown(top)):
         for _, command in blocks(os.path.join(top, page)):
             if command not in calls:
                 raise Wrong("%s: not run by CI as printed: %s" % (page, command))
+
 
 def markdown(top):
     """The Markdown pages of the tree `top`, outside its build trees and .git."""
@@ -156,6 +162,7 @@ def markdown(top):
         for name in files:
             if name.endswith(".md"):
                 yield os.path.relpath(os.path.join(folder, name), top)
+
 
 class Said:
     """What one command of a page said: its status, its standard output and its standard error."""

@@ -16,11 +16,6 @@ TOOL = os.path.join(TOP, "release", "das-release")
 CONTACT = "das@example.org"
 
 
-def section(where, top=TOP):
-    """The commands of a section (page, heading) of a page of the source at `top`."""
-    return pages.commands(os.path.join(top, where[0]), where[1])
-
-
 def home(path):
     """A home of its own, its gpg's home inside it, for a releaser, a colleague, an attacker or a user."""
     os.makedirs(os.path.join(path, ".gnupg"), mode=0o700)
@@ -66,7 +61,7 @@ class Signed:
         # gpg's options make the page's command ask nothing: no passphrase.
         with open(os.path.join(self.releaser, ".gnupg", "gpg.conf"), "w") as conf:
             conf.write("batch\npinentry-mode loopback\npassphrase \n")
-        for said in pages.run(section(pages.KEYS_MADE), self.releaser,
+        for said in pages.run(pages.section(pages.KEYS_MADE, TOP), self.releaser,
                               environment(self.releaser), input="right\nright\n"):
             if said.status:
                 raise Wrong("%s: the page's command failed: %r" % (pages.KEYS_MADE[0], said))
@@ -141,7 +136,7 @@ def routes(downloads, fingerprint, minisign_key, top=TOP, **values):
     as published: each command's Said, in the page's order."""
     env = environment(os.path.join(os.path.dirname(downloads), "home"), DAS_FINGERPRINT=fingerprint,
                       DAS_MINISIGN_KEY=minisign_key, **values)
-    return pages.run(section(pages.DOWNLOAD_CHECKED, top), downloads, env)
+    return pages.run(pages.section(pages.DOWNLOAD_CHECKED, top), downloads, env)
 
 
 def taken(said, fingerprint):

@@ -43,7 +43,7 @@ def test_the_readme_s_commands_check_a_download_and_install_das_from_each_packag
         pytest.skip("das is installed here already: this test installs das and removes it")
     page = "%s, as %s holds it" % (pages.INSTALLED[0], release.source)
     ran, checks = [], []
-    for command in pages.commands(os.path.join(release.project, pages.INSTALLED[0]), pages.INSTALLED[1]):
+    for command in pages.section(pages.INSTALLED, release.project):
         begins = [begins for begins in AROUND if command.startswith(begins)]
         if not begins:
             raise Wrong("%s: %s, a command this test does not know how to check" % (page, command))

@@ -124,7 +124,7 @@ def test_the_releasing_page_s_commands_read_the_fields_and_the_bill_of_a_package
     the .deb's Built-Using and the RPM's Provides name musl, the bill names it by its Debian source
     package, and sha256sum checks the package against its bill's checksum."""
     page = os.path.join(release.project, pages.BILLS_READ[0])
-    ran = pages.run(pages.commands(page, pages.BILLS_READ[1]), release.folder, dict(ENVIRONMENT))
+    ran = pages.run(pages.section(pages.BILLS_READ, release.project), release.folder, dict(ENVIRONMENT))
     expected = [r"musl \(= .*\)", r"bundled\(musl\) = .*", r"musl .* pkg:deb/debian/musl@.*",
                 r"das_%s_amd64\.deb: OK" % re.escape(release.version)]
     said("%s: the commands of its section %r" % (page, pages.BILLS_READ[1]), len(ran), len(expected))

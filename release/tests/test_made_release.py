@@ -14,7 +14,7 @@ import tarfile
 import pytest
 
 import pages
-from made import ENVIRONMENT, SECRETS, Wrong, run, said
+from made import ENVIRONMENT, Wrong, run, said, secret_in
 
 pytestmark = pytest.mark.release
 SIGNED = ("SHA256SUMS", "das-{version}.tar.gz", "das-{version}.provenance.json")
@@ -143,11 +143,9 @@ def test_every_file_that_a_release_signs_is_signed_by_the_release_key_and_nothin
 
 def test_no_file_of_the_release_holds_a_secret_key(release):
     for name in sorted(os.listdir(release.folder)):
-        with open(release.path(name), "rb") as file:
-            data = file.read()
-        for secret in SECRETS:
-            if secret in data:
-                raise Wrong("%s: holds a secret key (%s)" % (release.path(name), secret.decode()))
+        secret = secret_in(release.path(name))
+        if secret:
+            raise Wrong("%s: holds a secret key (%s)" % (release.path(name), secret))
 
 
 def test_the_pages_name_each_file_of_the_release_and_no_other(release):

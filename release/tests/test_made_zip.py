@@ -15,6 +15,14 @@ pytestmark = pytest.mark.release
 KIND = "zip"
 
 
+def das_exe(release, name):
+    """The das.exe of the zip `name`, unpacked into a scratch folder of its own."""
+    exe = os.path.join(release.scratch(name + ".das.exe"), "das.exe")
+    with zipfile.ZipFile(release.path(name)) as archive, open(exe, "wb") as file:
+        file.write(archive.read(name[:-len(".zip")] + "/das.exe"))
+    return exe
+
+
 def test_its_files_and_das_exe(release, package):
     kind, name, (row,) = package
     folder = name[:-len(".zip")]
@@ -26,9 +34,7 @@ def test_its_files_and_das_exe(release, package):
         for info in archive.infolist():
             # No extra field: no uid, gid or Unix time of the builder's.
             said("%s: %s's extra field" % (name, info.filename), info.extra, b"")
-        exe = os.path.join(release.scratch(name), "das.exe")
-        with open(exe, "wb") as file:
-            file.write(archive.read(folder + "/das.exe"))
+    exe = das_exe(release, name)
     header = run(["x86_64-w64-mingw32-objdump", "-p", exe], what=name)
     stamp = re.search(r"^Time/Date\s+(.*)$", header, re.M)
     said("%s: das.exe's Time/Date" % name, stamp and stamp.group(1), "Thu Jan  1 00:00:00 1970")
@@ -50,10 +56,8 @@ def rc_text(text):
 def test_das_exe_s_version_information_names_the_release(release, package):
     """As windres reads it back: the version, the summary as the description, and its file name."""
     kind, name, (row,) = package
-    exe = os.path.join(release.scratch(name + ".resources"), "das.exe")
-    with zipfile.ZipFile(release.path(name)) as archive, open(exe, "wb") as file:
-        file.write(archive.read(name[:-len(".zip")] + "/das.exe"))
-    script = run(["x86_64-w64-mingw32-windres", "-J", "coff", "-O", "rc", "-i", exe], what=name + ": its das.exe")
+    script = run(["x86_64-w64-mingw32-windres", "-J", "coff", "-O", "rc", "-i", das_exe(release, name)],
+                 what=name + ": its das.exe")
     values = {key: rc_text(value) for key, value in re.findall(r'^\s*VALUE "(\w+)", L?"(.*)"$', script, re.M)}
     said("%s: das.exe's version information" % name,
          {key: values.get(key) for key in ("FileVersion", "ProductVersion", "FileDescription", "OriginalFilename")},

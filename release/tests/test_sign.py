@@ -12,7 +12,7 @@ import pytest
 import signed as signing
 from das_release import cli, sign
 from das_release.table import TOP
-from made import SECRETS
+from made import secret_in
 
 GPG = """#!/bin/sh
 case "$*" in
@@ -129,7 +129,4 @@ def test_no_file_of_the_source_holds_a_secret_key():
     for name in filter(None, tracked.decode().split("\0")):
         path = os.path.join(TOP, name)
         if os.path.isfile(path) and not os.path.islink(path):
-            with open(path, "rb") as file:
-                data = file.read()
-            for secret in SECRETS:
-                assert secret not in data, "%s: holds a secret key" % name
+            assert not secret_in(path), "%s: holds a secret key" % name
