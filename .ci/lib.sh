@@ -189,7 +189,7 @@ export -f copy_source
 # The C library of each build that makes its own from Debian's source (musl for a machine Debian
 # builds none for), built once in a run of .ci/run, by the first stage that needs one, in a build
 # tree of that row under $scratch/libc; every build after takes it from there (DAS_LIBC_SHARED), but
-# reprotest's, which start from nothing as a fresh package build does. A stage apart may be building
+# reprotest's, which starts from nothing as a fresh package build does. A stage apart may be building
 # it: the lock waits for that one.
 shared_libc() {
   local build lock
@@ -216,8 +216,9 @@ shared_libc() {
 # needs it (distcheck checks it, reprotest takes it as its control): unpacked at another path, one
 # with a letter outside ASCII in it, with no .git above it, its files dated otherwise, the published
 # SHA256SUMS at its top, and built by an unprivileged user under umask 002, with the README's two
-# commands, an install into a scratch DESTDIR, the releases page's rebuild, which compares the
-# SHA256SUMS, and the dynamic build; the tree is $source, under $again.
+# commands, das.exe's workflow, an install into a scratch DESTDIR, the releases page's rebuild, which
+# compares the SHA256SUMS (taking the musl built once in this run: reprotest's build of the same tree
+# builds it from nothing), and the dynamic build; the tree is $source, under $again.
 rebuilt=false
 rebuilt_from_tarball() {
   if $rebuilt; then return; fi
@@ -242,7 +243,10 @@ rebuilt_from_tarball() {
       tail -n 2 release.log; echo
       shown "cmake --workflow --preset test" >test.log 2>&1 || { cat test.log; exit 1; }
       tail -n 3 test.log
+      shown "cmake --workflow --preset windows" >windows.log 2>&1 || { cat windows.log; exit 1; }
+      tail -n 3 windows.log
       DESTDIR="$2" cmake --install build/release >/dev/null
+      shared_libc_for package
       shown "cmake --workflow --preset package && diff SHA256SUMS build/package/packages/SHA256SUMS" >package.log 2>&1 ||
         { cat package.log; exit 1; }
       cmake --preset dynamic >/dev/null && cmake --build --preset dynamic >/dev/null' - "$source" "$again/destdir"
