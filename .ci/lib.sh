@@ -25,7 +25,7 @@ install_missing() {
                  ninja-build clang libgtest-dev valgrind libc6-dev musl-tools lintian \
                  rpmlint dnf podman skopeo umoci jq dpkg-dev unzip python3-jsonschema python3-pytest python3-debian man-db gpg gpgv sqv minisign \
                  pacman-package-manager makepkg libarchive-tools reprotest disorderfs faketime locales-all lld \
-                 llvm-14 libc++-14-dev libc++abi-14-dev; do
+                 llvm-14 libc++-14-dev libc++abi-14-dev ccache; do
     has_package "$package" || ours+=("$package")
   done
   # npm may come with a Node.js that is not Debian's: Debian's npm only where there is none.
