@@ -260,16 +260,21 @@ shared_libc_for() {
 }
 export -f shared_libc_for
 
-# The packages of this source, made once in a run of .ci/run, by the stage that first needs them.
+# The packages of this source, made once in a run of .ci/run, by the stage that first needs them, or
+# by the builds' workflows apart as they end; a stage that needs them meanwhile waits for that.
 packages=build/package/packages
-packages_made=false
+packages_made() { [ -e "$scratch/packages.made" ]; }
 make_packages() {
-  if ! $packages_made; then
+  local lock
+  exec {lock}>>"$scratch/packages.lock"
+  flock "$lock"
+  if ! packages_made; then
     shared_libc
     shared_libc_for package
     shown "cmake --workflow --preset package"
-    packages_made=true
+    touch "$scratch/packages.made"
   fi
+  exec {lock}>&-
 }
 
 # The files that the package build made in the directory $1 (the packages, unless given), a name
