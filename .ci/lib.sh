@@ -239,6 +239,10 @@ rebuilt_from_tarball() {
   chmod 755 "$scratch"
   setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$again" top="$source" \
     /bin/bash -euc 'umask 002; cd "$1"
+      # The package build, the longest and much of it on one core, beside the others.
+      shared_libc_for package
+      (shown "cmake --workflow --preset package && diff SHA256SUMS build/package/packages/SHA256SUMS" >package.log 2>&1
+       echo $? >package.status) &
       shown "cmake --workflow --preset release && build/release/das" </dev/null >release.log || { cat release.log; exit 1; }
       tail -n 2 release.log; echo
       shown "cmake --workflow --preset test" >test.log 2>&1 || { cat test.log; exit 1; }
@@ -246,10 +250,9 @@ rebuilt_from_tarball() {
       shown "cmake --workflow --preset windows" >windows.log 2>&1 || { cat windows.log; exit 1; }
       tail -n 3 windows.log
       DESTDIR="$2" cmake --install build/release >/dev/null
-      shared_libc_for package
-      shown "cmake --workflow --preset package && diff SHA256SUMS build/package/packages/SHA256SUMS" >package.log 2>&1 ||
-        { cat package.log; exit 1; }
-      cmake --preset dynamic >/dev/null && cmake --build --preset dynamic >/dev/null' - "$source" "$again/destdir"
+      cmake --preset dynamic >/dev/null && cmake --build --preset dynamic >/dev/null
+      wait
+      [ "$(cat package.status)" = 0 ] || { cat package.log; exit 1; }' - "$source" "$again/destdir"
   rebuilt=true
 }
 
