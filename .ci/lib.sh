@@ -239,10 +239,14 @@ rebuilt_from_tarball() {
   chmod 755 "$scratch"
   setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$again" top="$source" \
     /bin/bash -euc 'umask 002; cd "$1"
-      # The package build, the longest and much of it on one core, beside the others.
+      # The package build, the longest and much of it on one core, beside the others: in a process
+      # group of its own, which ends with this script should a step below fail.
       shared_libc_for package
+      set -m
       (shown "cmake --workflow --preset package && diff SHA256SUMS build/package/packages/SHA256SUMS" >package.log 2>&1
        echo $? >package.status) &
+      set +m
+      trap "kill -- -$! 2>/dev/null || true" EXIT
       shown "cmake --workflow --preset release && build/release/das" </dev/null >release.log || { cat release.log; exit 1; }
       tail -n 2 release.log; echo
       shown "cmake --workflow --preset test" >test.log 2>&1 || { cat test.log; exit 1; }

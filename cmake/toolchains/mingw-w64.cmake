@@ -17,11 +17,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Run here under Wine, in a prefix of this build's own, quiet, and without the .NET and HTML engines
 # it would offer to download; in a UTF-8 locale whatever the caller's, or Wine cannot open a program
 # whose path has a letter outside ASCII.
+# And with the host's address randomization off (setarch -R): Debian's wine64 comes without the
+# preloader that keeps Windows' fixed addresses free, and its heap, placed at random up to 1 GiB above
+# the loader, lands on one of them once in some thousands of starts; Wine then ends with status 1 and,
+# under WINEDEBUG=-all, not a word ("failed to map the shared user data").
 das_need(DAS_WINE PROGRAM wine PACKAGE wine FOR "Running das.exe here" LAUNCHER)
 das_need(DAS_WINE64 PROGRAM wine64 PATHS /usr/lib/wine PACKAGE wine64 FOR "Running das.exe here" LAUNCHER)
-if(DAS_WINE AND DAS_WINE64)
+das_need(DAS_SETARCH PROGRAM setarch PACKAGE util-linux FOR "Running das.exe here" LAUNCHER)
+if(DAS_WINE AND DAS_WINE64 AND DAS_SETARCH)
   set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env LC_ALL=C.UTF-8 WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
-      WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${DAS_WINE})
+      WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${DAS_SETARCH} -R ${DAS_WINE})
 endif()
 
 # The C runtime: the Universal C Runtime, part of Windows 10 and later, or the legacy msvcrt.dll

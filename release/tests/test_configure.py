@@ -70,6 +70,7 @@ MISSING = [
      "install Debian's g++-mingw-w64-x86-64-posix"),
     ("--preset windows", ["/usr/bin/wine"], "needs wine, which is not here: install Debian's wine"),
     ("--preset windows", ["/usr/lib/wine/wine64"], "needs wine64, which is not here: install Debian's wine64"),
+    ("--preset windows", ["/usr/bin/setarch"], "needs setarch, which is not here: install Debian's util-linux"),
     ("--preset release -DDAS_TEST_BUILD=mussl", [], "DAS_TEST_BUILD: no such build: mussl"),
     ("--preset release -DPython3_EXECUTABLE=/nonexistent/python3", [], "install Debian's python3"),
 ]

@@ -79,11 +79,14 @@ def test_das_exe_answers_under_wine(release, package):
     wine = {"WINEPREFIX": os.path.join(scratch, "prefix"), "WINEDEBUG": "-all"}
     os.makedirs(wine["WINEPREFIX"])
     # The services Wine starts with a new prefix outlive das.exe and inherit its output: a pipe would
-    # not end until they do, so das.exe writes into a file, read once Wine is stopped.
+    # not end until they do, so das.exe writes into a file, read once Wine is stopped. Debian's wine64
+    # has no preloader: with the host's address randomization on, its heap now and then lands on
+    # Windows' fixed addresses and Wine ends at once, so it is off, as in the build's own tests.
     answer = os.path.join(scratch, "answer")
     try:
         with open(answer, "wb") as output:
-            done = subprocess.run([row["runner"], os.path.join(scratch, folder, "das.exe")], input=b" -17 rest\n",
+            done = subprocess.run(["setarch", "-R", row["runner"], os.path.join(scratch, folder, "das.exe")],
+                                  input=b" -17 rest\n",
                                   stdout=output, stderr=subprocess.DEVNULL, env=dict(ENVIRONMENT, **wine), timeout=300)
     finally:
         subprocess.run(["wineserver", "-k"], env=dict(ENVIRONMENT, **wine), stdout=subprocess.DEVNULL,
